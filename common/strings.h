@@ -1,0 +1,12 @@
+// Substring search shared by every module.
+#pragma once
+
+// Index of the first occurrence of `pattern` in `text`, comparing bytes
+// exactly, or -1. A plain search from the left: after a mismatch the
+// comparison restarts one character after where the partial match began.
+// "text begins with pattern" is written as find_substring(p, t) == 0.
+int find_substring(const char* pattern, const char* text);
+
+// The same search, but ASCII letters compare without regard to case (C
+// locale toupper); every other byte must be equal.
+int find_substring_ci(const char* pattern, const char* text);

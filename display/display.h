@@ -1,0 +1,43 @@
+// The display: a 32-bit frame buffer in plain memory that each frame is
+// composed into, off-screen surfaces in the same format, the fast copy
+// between them, presentation through the platform, and the fatal error box.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct Rect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+};
+
+struct Surface {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t keyed = 0;              // 1: pixels with every channel <= 5 are transparent in keyed copies
+    std::vector<uint32_t> pixels;   // 0x00RRGGBB, row stride = width
+};
+
+struct Display {
+    Surface frame_buffer;   // the frame being composed; persists from frame to frame
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t fullscreen = 0;
+    Rect screen_rect;       // made by display_init; mode changes leave it alone
+    int32_t initialised = 0;
+};
+
+extern Display display;
+
+[[noreturn]] void fatal_error(const char* message);
+int display_init(int width, int height, int fullscreen);
+int display_set_mode(int width, int height, int fullscreen);
+int display_present();
+Surface* surface_create(const uint32_t* pixels, int width, int height, int keyed);
+void surface_release(Surface* surface);
+uint32_t* surface_lock(Surface* surface);
+int surface_unlock(Surface* surface);
+void frame_blit(int x, int y, Surface* surface, Rect source, int keyed);
+
+// Writes the frame buffer to a PNG file; 1 on success.
+int display_screenshot(const char* path);
+// Forgets the display (tests).
+void display_reset();

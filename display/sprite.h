@@ -1,0 +1,73 @@
+// Sprites: named display objects of the current screen, drawn incrementally
+// into the frame buffer when dirty.
+#pragma once
+#include <cstdint>
+#include "display/display.h"
+
+enum SpriteKind : int32_t {
+    SPRITE_BITMAP = 0,
+    SPRITE_BUTTON = 1,
+    SPRITE_FONT = 2,
+    SPRITE_EMPTY = 3,
+    SPRITE_PROGRESS_BAR = 4,
+    SPRITE_REGULAR_FONT = 5,
+};
+
+constexpr int SPRITE_MAX_FRAMES = 256;
+constexpr int SPRITE_NAME_SIZE = 128;
+
+struct Sprite {
+    char name[SPRITE_NAME_SIZE] = {};  // up to 127 characters
+    uint32_t id = 0;
+    int32_t frame_count = 0;
+    int32_t current_frame = 0;
+    Surface* surface = nullptr;        // may be shared by several sprites
+    int32_t keyed = 0;
+    int32_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
+    int32_t frame_x[SPRITE_MAX_FRAMES] = {};
+    int32_t frame_y[SPRITE_MAX_FRAMES] = {};
+    int32_t frame_w[SPRITE_MAX_FRAMES] = {};
+    int32_t frame_h[SPRITE_MAX_FRAMES] = {};
+    int32_t space_width = 0;
+    int32_t progress = 0;
+    SpriteKind kind = SPRITE_BITMAP;
+    int32_t dirty = 1;
+    int32_t group = 0;
+    int32_t tint = 0;
+    Surface* glyph_mask = nullptr;     // fonts: the untinted picture that tints start from
+    Sprite* next = nullptr;
+};
+
+struct SpriteList {
+    Sprite* head = nullptr;
+    Sprite* tail = nullptr;
+    uint32_t next_id = 1;
+    const Rect* clip = nullptr;  // the display's screen_rect, shared
+};
+
+SpriteList* sprite_list_create();
+void sprite_list_destroy(SpriteList* list);
+Sprite* sprite_alloc(SpriteList* list);
+Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, int frame_count, int keyed);
+Sprite* sprite_add_bitmap(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group);
+Sprite* sprite_add_button(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group);
+Sprite* sprite_add_progress_bar(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group);
+Sprite* sprite_add_empty(SpriteList* list, const char* name, int x, int y, int w, int h);
+
+void sprite_blit(Sprite* sprite, int x, int y, int frame);
+void sprite_blit_clipped(Sprite* sprite, int x, int y, int frame, Rect clip);
+void sprite_blit_partial(Sprite* sprite, int x, int y, int fraction, int frame, Rect clip);
+void sprite_list_redraw(SpriteList* list);
+void draw_line(int x_from, int x_to, int y, Rect clip);
+extern Sprite* line_sprite;  // the underline picture, set by screen loading
+
+Sprite* sprite_find_by_name(SpriteList* list, const char* name);
+Sprite* sprite_find_at(SpriteList* list, int x, int y, int kind_mask);
+Sprite* button_press_at(SpriteList* list, int x, int y);
+int button_release_at(SpriteList* list, Sprite* pressed, int x, int y);
+
+// Called by sprite_list_destroy with the list about to go, so that holders of
+// sprite pointers (the shell's pressed button, the document engine's font)
+// can forget them. Null by default.
+extern void (*sprite_list_destroy_hook)(SpriteList* list);

@@ -1,0 +1,74 @@
+// The tag-and-text markup of documents, screen definitions and history.log,
+// parsed into a flat list of nodes: words, preformatted lines, opening and
+// closing tags with their attributes. Polish letters of code page 852 and
+// Mazovia files are converted to code page 1250 while reading.
+#pragma once
+#include <cstdint>
+
+struct Sprite;
+struct MarkupFile;
+
+constexpr int MARKUP_TOKEN_SIZE = 20240;  // one token's buffer, terminating zero included
+
+enum : int32_t { NODE_TEXT = 1, NODE_TAG = 2 };
+enum : int32_t { KIND_WORD = 0, KIND_OPEN = 3, KIND_CLOSE = 4, KIND_PRE_LINE = 6 };
+enum : int32_t { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_NONE = 4 };
+
+struct MarkupAttribute {
+    char* name = nullptr;   // upper case; a piece of the node's text buffer
+    char* value = nullptr;  // text after '=', quotes kept; null without '='
+    MarkupAttribute* next = nullptr;
+};
+
+struct MarkupNode {
+    char* text = nullptr;        // the token (for a closing tag, one past the '/')
+    char* buffer = nullptr;      // the owned allocation that `text` points into
+    int32_t type = 0;            // NODE_TEXT or NODE_TAG
+    int32_t kind = 0;            // KIND_*
+    int32_t line_break = 0;
+    int32_t space_after = 0;
+
+    // Layout fields, owned by the document engine.
+    int32_t width = 0, height = 0;
+    int32_t align = ALIGN_NONE;
+    int32_t x = 0, y = 0;
+    int32_t has_position = 0;    // 1 once the line building has given x and y
+    uint32_t color = 0;
+    int32_t transparent = 0;
+    int32_t stay = 0;
+    int32_t in_link = 0;
+    const char* link_target = nullptr;  // borrowed from the LINK tag's NAME value
+    Sprite* picture = nullptr;
+    Sprite* font = nullptr;
+    int32_t section_offset = 0;
+
+    MarkupAttribute* attributes = nullptr;       // first attribute
+    MarkupAttribute* last_attribute = nullptr;
+    MarkupNode* next = nullptr;
+};
+
+struct MarkupFile {
+    char* name = nullptr;  // owned copy
+    MarkupNode* first = nullptr;
+    MarkupNode* last = nullptr;
+    // Fields of the document engine and the link dispatcher.
+    int32_t layout_done = 0;
+    int32_t saved_bottom = 0;
+    MarkupFile* sections = nullptr;  // section-name list, a MarkupFile of its own
+};
+
+MarkupFile* markup_file_new(const char* name);
+// Parses the file named by file->name (archive member, else real file) and
+// appends its nodes. 1 on success, 0 when it cannot be opened.
+int markup_parse(MarkupFile* file);
+MarkupNode* markup_node_append(MarkupFile* file);
+MarkupNode* markup_node_insert_after(MarkupNode* node);
+MarkupAttribute* markup_attribute_append(MarkupNode* node);
+// Releases a file with its nodes, texts, attributes and section list. Only
+// for files nothing refers to any more (the search releases what it parsed).
+void markup_file_free(MarkupFile* file);
+
+// Sets a node's text to an owned copy of `text`.
+void markup_node_set_text(MarkupNode* node, const char* text);
+// The value of the last attribute called `name` (upper case), or null.
+const char* markup_attribute_value(const MarkupNode* node, const char* name);

@@ -1,0 +1,132 @@
+// The platform layer: everything the viewer needs from the operating system,
+// behind plain functions. platform/*.cpp implement it on SDL2 (and ImGui,
+// libopenmpt, processes, the settings file); nothing outside platform/
+// includes SDL.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- Messages -------------------------------------------------------------
+
+enum class MsgType {
+    Quit,        // the quit request reached the queue: the main loop ends
+    Close,       // the window was closed (or Alt+F4)
+    Timer,       // a tick of the 25 ms timer
+    KeyDown,     // `key` holds a PlatformKey or an ASCII letter/digit (upper case)
+    MouseMove,   // x, y in screen pixels
+    LeftDown,
+    LeftUp,
+    RightDown,
+    Wheel,       // `wheel` > 0 away from the reader (up), < 0 towards (down)
+    Paint,       // the window needs its frame again
+};
+
+enum PlatformKey : int {
+    KEY_ENTER = 0x0D, KEY_ESCAPE = 0x1B, KEY_TAB = 0x09,
+    KEY_PAGEUP = 0x21, KEY_PAGEDOWN = 0x22, KEY_END = 0x23, KEY_HOME = 0x24,
+    KEY_LEFT = 0x25, KEY_UP = 0x26, KEY_RIGHT = 0x27, KEY_DOWN = 0x28,
+    KEY_F7 = 0x76,
+    // letters and digits use their upper-case ASCII codes ('A'..'Z', '0'..'9')
+};
+
+struct Message {
+    MsgType type = MsgType::Quit;
+    int key = 0;
+    int x = 0, y = 0;   // screen pixels (already divided by any window scale)
+    int wheel = 0;
+};
+
+// Pumps the system's events into the queue and tells whether a message waits.
+bool platform_peek_message();
+// Takes the next message; false when none is waiting.
+bool platform_get_message(Message* out);
+// Puts a message at the end of the queue (script mode feeds input this way).
+void platform_post_message(const Message& message);
+// Sleeps until an event arrives or `timeout_ms` passes.
+void platform_wait_message(int timeout_ms);
+// Asks for the quit message (it arrives after the messages already waiting).
+void platform_post_quit();
+
+// ---- Window ---------------------------------------------------------------
+
+// Creates the borderless window with `title`, `width` x `height` screen
+// pixels, centred on the desktop (or full screen at the desktop's
+// resolution). false when it cannot be created.
+bool platform_window_create(int width, int height, bool fullscreen, const char* title);
+bool platform_window_exists();
+void platform_window_show(bool show);
+// Resizes the window for a screen of `width` x `height` and centres it.
+void platform_window_set_screen_size(int width, int height);
+void platform_window_position(int* x, int* y);
+void platform_window_move(int x, int y);
+void platform_desktop_size(int* width, int* height);
+// The integer scale of a windowed screen (1, 2, 3...).
+int platform_window_scale();
+bool platform_window_fullscreen();
+// Leaves full screen (before another program starts).
+void platform_window_leave_fullscreen();
+// Presents a 32-bit 0x00RRGGBB frame. false when nothing could be shown.
+bool platform_present(const uint32_t* pixels, int width, int height);
+
+// ---- Timer, pointer -------------------------------------------------------
+
+// Starts (or restarts) the periodic timer; at most one tick is ever pending.
+void platform_timer_start(int interval_ms);
+void platform_timer_stop();
+enum class Cursor { Arrow, Cross };
+void platform_set_cursor(Cursor cursor);
+void platform_show_cursor(bool show);
+void platform_capture_mouse(bool capture);
+
+// ---- Message boxes --------------------------------------------------------
+
+// A modal box with one OK button; returns when dismissed. In headless or
+// script runs it prints "box: CAPTION: TEXT" to standard error and returns.
+void platform_message_box(const char* caption, const char* text);
+// true: message boxes are printed instead of shown.
+extern bool platform_boxes_to_stderr;
+
+// ---- Programs and URLs ----------------------------------------------------
+
+// Hands a URL to xdg-open as one argument, without a shell; never waits.
+bool platform_open_url(const char* url);
+// Starts ./TARGET (or TARGET without ".exe") from the working directory only,
+// without a shell, passing `argument` when not null; never waits.
+bool platform_start_program(const char* target, const char* argument);
+
+// ---- Settings store -------------------------------------------------------
+
+// The folder: $ZANTO_CONFIG_DIR, else $XDG_CONFIG_HOME/zanto, else ~/.config/zanto.
+std::string settings_store_dir();
+// Opening or creating the key "SOFTWARE" creates the folder.
+bool settings_store_create_software();
+// "SOFTWARE\Zanto" exists when settings.ini exists.
+bool settings_store_key_exists();
+bool settings_store_create_key();
+// Reads value `name`; false when the key or the value is missing.
+bool settings_store_read(const std::string& name, std::string* value);
+// Writes value `name` exactly (any bytes); the file is replaced atomically.
+bool settings_store_write(const std::string& name, const std::string& value);
+
+// ---- Music ----------------------------------------------------------------
+
+// libopenmpt's API version matches the one we were built for.
+bool platform_music_version_ok();
+// Opens the default audio output: `rate` Hz, stereo. false on failure.
+bool platform_audio_open(int rate);
+bool platform_audio_is_open();
+void platform_audio_close();
+// Replaces the playing module (looping forever); false when refused.
+bool platform_music_play_memory(const void* data, size_t size);
+bool platform_music_play_file(const char* path);
+void platform_music_stop();
+
+// ---- Search dialog --------------------------------------------------------
+// (declared in search/search_dialog.h; implemented with ImGui in platform/)
+
+// ---- Lifetime -------------------------------------------------------------
+
+// Initialises SDL's video and events (once); false on failure.
+bool platform_init();
+void platform_shutdown();
