@@ -123,7 +123,11 @@ bool platform_music_play_file(const char* path);
 void platform_music_stop();
 
 // ---- Search dialog --------------------------------------------------------
-// (declared in search/search_dialog.h; implemented with ImGui in platform/)
+// The dialog (search/search_dialog.h) is drawn with ImGui in platform/. While
+// it is open it installs this filter: every system event is offered to it
+// first (as a pointer to the SDL_Event) and is dropped from the queue when it
+// returns true. Timer ticks are never offered.
+extern bool (*platform_event_filter)(const void* sdl_event);
 
 // ---- Lifetime -------------------------------------------------------------
 

@@ -1,0 +1,28 @@
+// The link dispatcher and the document history: every action of the reader
+// ends in open_link.
+#pragma once
+#include <cstdint>
+#include "document/document.h"
+
+struct MarkupFile;
+
+constexpr int HISTORY_SIZE = 128;
+constexpr int HISTORY_LINKS = 1638;
+
+struct HistoryEntry {
+    MarkupFile* document = nullptr;  // borrowed
+    int32_t scroll_position = 0;
+    int32_t selected_link = -1;
+    LinkArea saved_links[HISTORY_LINKS];
+    int32_t saved_link_count = 0;
+    MarkupFile* sections = nullptr;  // borrowed
+};
+
+extern HistoryEntry history[HISTORY_SIZE];
+
+int open_link(const char* target);
+int history_find(const char* name);
+int history_back();
+void history_home();
+// Every entry forgets its document (a screen change made them unusable).
+void history_forget_documents();

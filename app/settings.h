@@ -1,0 +1,15 @@
+// The five settings of the viewer, kept in the settings store.
+#pragma once
+
+extern char panel_screen[1024];    // "panel": the main screen's definition
+extern char cover_screen[1024];    // "cover": the cover screen's definition
+extern char music_file[1024];      // "music": the module played at start
+extern char fullscreen_text[1024]; // "fullscreen" as text
+extern char samplerate_text[1024]; // "samplerate" as text
+extern int fullscreen;
+extern int sample_rate;            // 11025, 22050 or 44100; anything else turns sound off
+
+int settings_key_open();
+int settings_key_create();
+void settings_read();
+int settings_write(const char* name, const char* value);
