@@ -29,6 +29,18 @@ extern std::unique_ptr<Image> cover_picture;  // "plazma.jpg", held while the co
 extern Sprite* pressed_sprite;
 extern int cursor_is_cross;
 extern int scroll_up_held, scroll_down_held, repeat_ticks;
+extern int dissolve_threshold;              // blue level below which the dissolve has reached a pixel
+extern int hold_ticks;                      // ticks spent holding the cover
+extern int mouse_x, mouse_y;                // last pointer position seen
+extern int drag_dx, drag_dy;                // pointer movement since the left button went down
+
+// One pass of the dissolve, in place: every pixel of `frame` whose plasma
+// blue (low byte) is below `threshold` takes the background's pixel, or
+// black when `background` is null. Works on the area the three pictures
+// share; each picture keeps its own row length.
+void cover_dissolve(uint32_t* frame, int frame_width, int frame_height,
+                    const uint32_t* background, int background_width, int background_height,
+                    const Image& plasma, int threshold);
 
 // Back to the start state (tests), and forgetting sprites of a destroyed list.
 void input_reset();
