@@ -47,6 +47,12 @@ void platform_post_message(const Message& message);
 void platform_wait_message(int timeout_ms);
 // Asks for the quit message (it arrives after the messages already waiting).
 void platform_post_quit();
+// Script mode: time passes only when the script says so (no real timer
+// ticks), and the reader's keys and pointer are ignored.
+void platform_set_manual_time(bool manual);
+void platform_set_system_input(bool enabled);
+// Empties the queue and stops the timer (tests).
+void platform_events_reset();
 
 // ---- Window ---------------------------------------------------------------
 
@@ -94,6 +100,10 @@ bool platform_open_url(const char* url);
 // Starts ./TARGET (or TARGET without ".exe") from the working directory only,
 // without a shell, passing `argument` when not null; never waits.
 bool platform_start_program(const char* target, const char* argument);
+// The file platform_start_program would run for `target` ("./NAME"), or ""
+// when there is none (missing, not executable, or outside the working
+// directory).
+std::string platform_resolve_program(const char* target);
 
 // ---- Settings store -------------------------------------------------------
 

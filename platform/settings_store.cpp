@@ -1,0 +1,216 @@
+// The settings store: a small text file that plays the part of the system
+// registry key SOFTWARE\Zanto.
+//
+//   [SOFTWARE\Zanto]
+//   name=value
+//   ...
+//
+// Values keep the order in which they were first written. Names and values
+// may hold any bytes: in names every byte outside 0x21..0x7E and each of
+// '%', '=', '[', ']' is written as %HH; in values every byte outside
+// 0x20..0x7E and '%'. A line therefore never breaks, a name never runs into
+// its value, and nothing a document writes can reach outside the file. Every
+// write replaces the whole file atomically: a temporary file in the same
+// folder, flushed to the disk, then renamed over the old one.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const HEADER = "[SOFTWARE\\Zanto]";
+const char* const FILE_NAME = "settings.ini";
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+bool name_byte_plain(unsigned char c) {
+    return c >= 0x21 && c <= 0x7E && c != '%' && c != '=' && c != '[' && c != ']';
+}
+
+bool value_byte_plain(unsigned char c) { return c >= 0x20 && c <= 0x7E && c != '%'; }
+
+std::string encode(const std::string& text, bool (*plain)(unsigned char)) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (plain(c)) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Other programs may write the file by hand: a '%' that does not begin a
+// valid escape stands for itself.
+std::string decode(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+            hex_digit(text[i + 2]) >= 0) {
+            out.push_back(char(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string file_path() { return settings_store_dir() + "/" + FILE_NAME; }
+
+bool read_file(const std::string& path, std::string* contents) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[4096];
+    size_t n;
+    contents->clear();
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents->append(buffer, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+Entries parse(const std::string& contents) {
+    Entries entries;
+    size_t pos = 0;
+    while (pos < contents.size()) {
+        size_t end = contents.find('\n', pos);
+        if (end == std::string::npos) end = contents.size();
+        std::string line = contents.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '[') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        entries.emplace_back(decode(line.substr(0, eq)), decode(line.substr(eq + 1)));
+    }
+    return entries;
+}
+
+bool make_dirs(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= dir.size()) {
+        size_t slash = dir.find('/', pos);
+        if (slash == std::string::npos) slash = dir.size();
+        partial = dir.substr(0, slash);
+        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        pos = slash + 1;
+    }
+    struct stat st;
+    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool write_atomically(const std::string& path, const std::string& contents) {
+    std::string temp = path + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back(0);
+    int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    fchmod(fd, 0644);
+    const char* p = contents.data();
+    size_t left = contents.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+std::string format(const Entries& entries) {
+    std::string out = HEADER;
+    out += '\n';
+    for (const auto& [name, value] : entries) {
+        out += encode(name, name_byte_plain);
+        out += '=';
+        out += encode(value, value_byte_plain);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string settings_store_dir() {
+    const char* dir = std::getenv("ZANTO_CONFIG_DIR");
+    if (dir && *dir) return dir;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/zanto";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/zanto";
+}
+
+bool settings_store_create_software() { return make_dirs(settings_store_dir()); }
+
+bool settings_store_key_exists() {
+    struct stat st;
+    return stat(file_path().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool settings_store_create_key() {
+    if (!settings_store_create_software()) return false;
+    if (settings_store_key_exists()) return true;
+    return write_atomically(file_path(), format(Entries{}));
+}
+
+bool settings_store_read(const std::string& name, std::string* value) {
+    std::string contents;
+    if (!read_file(file_path(), &contents)) return false;
+    for (const auto& [n, v] : parse(contents)) {
+        if (n == name) {
+            *value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool settings_store_write(const std::string& name, const std::string& value) {
+    std::string contents;
+    if (!read_file(file_path(), &contents)) return false;  // the key must exist
+    Entries entries = parse(contents);
+    bool replaced = false;
+    for (auto& entry : entries) {
+        if (entry.first == name) {
+            entry.second = value;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) entries.emplace_back(name, value);
+    return write_atomically(file_path(), format(entries));
+}

@@ -1,0 +1,85 @@
+#include "tests/shell/test_util.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+std::string make_temp_dir() {
+    std::string templ = std::filesystem::temp_directory_path().string() + "/zanto-shell-XXXXXX";
+    std::vector<char> name(templ.begin(), templ.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) std::abort();
+    return name.data();
+}
+
+void remove_tree(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+void write_file(const std::string& path, const std::string& contents, bool executable) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+    chmod(path.c_str(), executable ? 0755 : 0644);
+}
+
+bool read_file(const std::string& path, std::string* contents) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    contents->clear();
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents->append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool wait_for_file(const std::string& path, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string contents;
+    while (std::chrono::steady_clock::now() < end) {
+        if (read_file(path, &contents) && !contents.empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+ScopedCwd::ScopedCwd(const std::string& dir) {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer)) old = buffer;
+    if (chdir(dir.c_str()) != 0) std::abort();
+}
+
+ScopedCwd::~ScopedCwd() {
+    if (!old.empty() && chdir(old.c_str()) != 0) std::abort();
+}
+
+ScopedEnv::ScopedEnv(const char* n, const char* value) : name(n) {
+    const char* v = std::getenv(n);
+    had = v != nullptr;
+    if (v) old = v;
+    if (value)
+        setenv(n, value, 1);
+    else
+        unsetenv(n);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had)
+        setenv(name.c_str(), old.c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}

@@ -1,0 +1,27 @@
+// Helpers of the shell's tests: temporary folders, files, and waiting for a
+// file that another process writes.
+#pragma once
+#include <string>
+
+std::string make_temp_dir();
+void remove_tree(const std::string& path);
+void write_file(const std::string& path, const std::string& contents, bool executable = false);
+bool read_file(const std::string& path, std::string* contents);
+bool file_exists(const std::string& path);
+// Polls for `path` for up to `seconds`; true when it appeared with content.
+bool wait_for_file(const std::string& path, double seconds);
+
+// Changes the working directory for the life of the object.
+struct ScopedCwd {
+    std::string old;
+    explicit ScopedCwd(const std::string& dir);
+    ~ScopedCwd();
+};
+
+// Sets (or unsets, for null) an environment variable for the life of the object.
+struct ScopedEnv {
+    std::string name, old;
+    bool had = false;
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+};
