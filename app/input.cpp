@@ -368,37 +368,6 @@ void input_right_down(int, int) {
 
 // ---- The cover dissolve ---------------------------------------------------------
 
-void cover_dissolve(uint32_t* frame, int frame_width, int frame_height,
-                    const uint32_t* background, int background_width, int background_height,
-                    const Image& plasma, int threshold) {
-    // Only the area that all three pictures share is touched, so pictures of
-    // other sizes than the screen's never read or write out of bounds.
-    int width = frame_width;
-    int height = frame_height;
-    if (background) {
-        if (background_width < width) width = background_width;
-        if (background_height < height) height = background_height;
-    }
-    if (plasma.width < width) width = plasma.width;
-    if (plasma.height < height) height = plasma.height;
-    if (width <= 0 || height <= 0) return;
-    if ((size_t)plasma.width * plasma.height > plasma.pixels.size()) return;
-
-    const uint32_t limit = threshold < 0 ? 0u : (uint32_t)threshold;
-    for (int y = 0; y < height; y++) {
-        uint32_t* out = frame + (size_t)y * frame_width;
-        const uint32_t* order = plasma.pixels.data() + (size_t)y * plasma.width;
-        // Written as a select over whole rows so the compiler turns each row
-        // into vector compares and blends: one pass, no branches.
-        if (background) {
-            const uint32_t* in = background + (size_t)y * background_width;
-            for (int x = 0; x < width; x++) out[x] = (order[x] & 0xFFu) < limit ? in[x] : out[x];
-        } else {
-            for (int x = 0; x < width; x++) out[x] = (order[x] & 0xFFu) < limit ? 0u : out[x];
-        }
-    }
-}
-
 // Brings in the cover screen's background (`from_background`) or black where
 // the plasma's blue is below the current threshold, directly in the frame
 // buffer. A surface that cannot be locked skips the step.
@@ -421,9 +390,11 @@ static void dissolve_step(bool from_background) {
             return;
         }
     }
-    cover_dissolve(frame_pixels, frame->width, frame->height,
-                   background_pixels, background ? background->width : 0,
-                   background ? background->height : 0, *cover_picture, dissolve_threshold);
+    if (background)
+        cover_dissolve_in(frame_pixels, frame->width, frame->height, background_pixels,
+                          background->width, background->height, *cover_picture, dissolve_threshold);
+    else
+        cover_dissolve_out(frame_pixels, frame->width, frame->height, *cover_picture, dissolve_threshold);
     if (background) surface_unlock(background);
     surface_unlock(frame);
 }

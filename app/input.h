@@ -34,13 +34,15 @@ extern int hold_ticks;                      // ticks spent holding the cover
 extern int mouse_x, mouse_y;                // last pointer position seen
 extern int drag_dx, drag_dy;                // pointer movement since the left button went down
 
-// One pass of the dissolve, in place: every pixel of `frame` whose plasma
-// blue (low byte) is below `threshold` takes the background's pixel, or
-// black when `background` is null. Works on the area the three pictures
-// share; each picture keeps its own row length.
-void cover_dissolve(uint32_t* frame, int frame_width, int frame_height,
-                    const uint32_t* background, int background_width, int background_height,
-                    const Image& plasma, int threshold);
+// One pass of the dissolve, in place, over the area the pictures share (each
+// keeps its own row length): every pixel of `frame` whose plasma blue (the
+// low byte) is below `threshold` takes the background's pixel (fading in)
+// or turns black (fading out).
+void cover_dissolve_in(uint32_t* frame, int frame_width, int frame_height,
+                       const uint32_t* background, int background_width, int background_height,
+                       const Image& plasma, int threshold);
+void cover_dissolve_out(uint32_t* frame, int frame_width, int frame_height,
+                        const Image& plasma, int threshold);
 
 // Back to the start state (tests), and forgetting sprites of a destroyed list.
 void input_reset();

@@ -1,0 +1,73 @@
+// One tick of the cover dissolve (480,000 pixels, in place) against one copy
+// of an 800 x 600 frame buffer, run side by side so the ratio is read from
+// one run. The aim: a dissolve tick costs at most twice the copy.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/input.h"
+
+namespace {
+
+constexpr int W = 800, H = 600;
+
+struct Pictures {
+    std::vector<uint32_t> frame, background, copy;
+    Image plasma;
+    Pictures() : frame(W * H), background(W * H), copy(W * H) {
+        std::mt19937 random(7);
+        plasma.width = W;
+        plasma.height = H;
+        plasma.pixels.resize(W * H);
+        for (auto& p : plasma.pixels) p = random() & 0xFFFFFF;
+        for (auto& p : background) p = random() & 0xFFFFFF;
+        for (auto& p : frame) p = random() & 0xFFFFFF;
+    }
+};
+
+Pictures& pictures() {
+    static Pictures p;
+    return p;
+}
+
+void BM_FrameBufferCopy(benchmark::State& state) {
+    Pictures& p = pictures();
+    for (auto _ : state) {
+        std::memcpy(p.copy.data(), p.frame.data(), p.frame.size() * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+BENCHMARK(BM_FrameBufferCopy);
+
+// Fading in: the background comes in where the plasma is below the threshold.
+// The threshold walks through its 65 steps as it does on the screen.
+void BM_DissolveTickFadeIn(benchmark::State& state) {
+    Pictures& p = pictures();
+    int threshold = 0;
+    for (auto _ : state) {
+        cover_dissolve_in(p.frame.data(), W, H, p.background.data(), W, H, p.plasma, threshold);
+        benchmark::ClobberMemory();
+        threshold = threshold >= 256 ? 0 : threshold + 4;
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+BENCHMARK(BM_DissolveTickFadeIn);
+
+// Fading out: black comes in the same way.
+void BM_DissolveTickFadeOut(benchmark::State& state) {
+    Pictures& p = pictures();
+    int threshold = 0;
+    for (auto _ : state) {
+        cover_dissolve_out(p.frame.data(), W, H, p.plasma, threshold);
+        benchmark::ClobberMemory();
+        threshold = threshold >= 256 ? 0 : threshold + 4;
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+}
+BENCHMARK(BM_DissolveTickFadeOut);
+
+}  // namespace
