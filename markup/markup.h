@@ -4,6 +4,7 @@
 // Mazovia files are converted to code page 1250 while reading.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct Sprite;
 struct MarkupFile;
@@ -23,6 +24,7 @@ struct MarkupAttribute {
 struct MarkupNode {
     char* text = nullptr;        // the token (for a closing tag, one past the '/')
     char* buffer = nullptr;      // the owned allocation that `text` points into
+    char* attribute_buffer = nullptr;  // the parsed buffer kept for the attributes after markup_node_set_text
     int32_t type = 0;            // NODE_TEXT or NODE_TAG
     int32_t kind = 0;            // KIND_*
     int32_t line_break = 0;
@@ -68,7 +70,17 @@ MarkupAttribute* markup_attribute_append(MarkupNode* node);
 // for files nothing refers to any more (the search releases what it parsed).
 void markup_file_free(MarkupFile* file);
 
-// Sets a node's text to an owned copy of `text`.
+// Sets a node's text to an owned copy of `text`. The attributes of a parsed
+// tag stay valid (their buffer is kept until the node is released).
 void markup_node_set_text(MarkupNode* node, const char* text);
 // The value of the last attribute called `name` (upper case), or null.
 const char* markup_attribute_value(const MarkupNode* node, const char* name);
+
+// The node list in the text form of `zanto-pack parse`, one line per node:
+// the kind letter (W word, L preformatted line, O opening tag, C closing tag,
+// ? anything else), "sa=" and "lb=", the text in quotes; under a tag one line
+// per attribute: two spaces, A, the quoted name and, unless the value is
+// null, " = " and the quoted value. In quotes a byte 0x20..0x7E stands as
+// itself except '"' and '\' (written \" and \\); any other byte is \xHH.
+std::string markup_dump(const MarkupFile* file);
+std::string markup_quote(const char* text);

@@ -31,3 +31,33 @@ const unsigned char* vdisk_member_data(int index);
 // ARCHIVE_CRC_START).
 constexpr uint32_t ARCHIVE_CRC_START = 0xFFFFFFFFu;  // archive_crc of no bytes
 uint32_t archive_crc(const unsigned char* data, size_t size, uint32_t previous = ARCHIVE_CRC_START);
+
+// Why a mount failed, for zanto-pack verify. vdisk_mount is
+// vdisk_mount_report without the report.
+enum MountStatus : int {
+    MOUNT_OK = 0,
+    MOUNT_MISSING,          // the file cannot be opened (or is not a regular file)
+    MOUNT_SHORT_HEADER,     // fewer than 24 bytes
+    MOUNT_BAD_SIGNATURE,    // the header is not "|QRXfs2.0|" followed by a zero
+    MOUNT_SHORT_DIRECTORY,  // the entry count does not fit in the file
+    MOUNT_MEMBER_OUTSIDE,   // a member's offset + size lies past the data area
+    MOUNT_TRUNCATED,        // the data area runs into (or past) the stored CRC
+    MOUNT_CRC_MISMATCH,     // the stored CRC differs from the computed one
+    MOUNT_NO_MEMORY,
+};
+
+struct MountReport {
+    int status = MOUNT_OK;
+    uint64_t file_size = 0;
+    uint32_t entry_count = 0;
+    uint64_t data_size = 0;      // D: offset + size of the last entry
+    int bad_entry = -1;          // the first member outside the data area
+    uint32_t stored_crc = 0;
+    uint32_t computed_crc = 0;
+};
+
+// Mounts like vdisk_mount and says why it failed. A failed mount leaves the
+// disk unmounted (no entries, no data).
+int vdisk_mount_report(const char* path, MountReport* report);
+// A one-line English description of a MountStatus.
+const char* vdisk_status_text(int status);

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixture.h"
+#include "markup/markup.h"
+#include "vdisk/vdisk.h"
+
+using fixture::ScratchDir;
+
+namespace {
+
+enum Source { MEMBER, REAL_FILE };
+
+struct ParseCase {
+    const char* what;
+    std::string bytes;
+    Source source;
+    std::string dump;
+};
+
+class Parser : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    void TearDown() override { vdisk_unmount(); }
+
+    // Parses `bytes` as an archive member called doc.zml or as a real file,
+    // and returns the node list in its text form.
+    std::string parse(const std::string& bytes, Source source, MarkupFile** out = nullptr) {
+        std::string name;
+        if (source == MEMBER) {
+            std::string path = dir.write("zanto.res", fixture::archive({{"doc.zml", bytes}}));
+            EXPECT_EQ(vdisk_mount(path.c_str()), 1);
+            name = "doc.zml";
+        } else {
+            vdisk_unmount();
+            name = dir.write("doc.zml", bytes);
+        }
+        MarkupFile* file = markup_file_new(name.c_str());
+        EXPECT_EQ(markup_parse(file), 1);
+        std::string text = markup_dump(file);
+        if (out)
+            *out = file;
+        else
+            markup_file_free(file);
+        return text;
+    }
+};
+
+const std::string x20239(20239, 'x');
+
+const ParseCase cases[] = {
+    {"tags and words", "<b>one two</b>", MEMBER,
+     "O sa=0 lb=0 \"B\"\n"
+     "W sa=1 lb=0 \"one\"\n"
+     "W sa=0 lb=0 \"two\"\n"
+     "C sa=0 lb=0 \"B\"\n"},
+    {"the example of the tool", "<P ALIGN=left>Hi there", REAL_FILE,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"ALIGN\" = \"left\"\n"
+     "W sa=1 lb=0 \"Hi\"\n"
+     "W sa=0 lb=0 \"there\"\n"},
+    {"space after a tag marks the word before it", "a<b> c ", MEMBER,
+     "W sa=1 lb=0 \"a\"\n"
+     "O sa=0 lb=0 \"B\"\n"
+     "W sa=1 lb=0 \"c\"\n"},
+    {"no space after the tag", "a<b>c ", MEMBER,
+     "W sa=0 lb=0 \"a\"\n"
+     "O sa=0 lb=0 \"B\"\n"
+     "W sa=1 lb=0 \"c\"\n"},
+    {"runs of blanks and line ends separate words", "a \t\r\n  b\n", MEMBER,
+     "W sa=1 lb=0 \"a\"\n"
+     "W sa=1 lb=0 \"b\"\n"},
+    {"quoted value keeps its spaces and quotes", "<title name=\"two words\">", MEMBER,
+     "O sa=0 lb=0 \"TITLE\"\n"
+     "  A \"NAME\" = \"\\\"two words\\\"\"\n"},
+    {"one space before > is removed", "<p a=1 >", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"A\" = \"1\"\n"},
+    {"two spaces before > add an empty attribute", "<p a=1  >", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"A\" = \"1\"\n"
+     "  A \"\"\n"},
+    {"two spaces between attributes", "<p a=1  b=2>", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"A\" = \"1\"\n"
+     "  A \" B\" = \"2\"\n"},
+    {"attribute without = runs on to the next =", "<p a b=Two>", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"A B\" = \"Two\"\n"},
+    {"last attribute without =", "<p b=2 a>", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"B\" = \"2\"\n"
+     "  A \"A\"\n"},
+    {"values keep their case, names do not", "<Link Name=\"Index.hdp\" stay>", MEMBER,
+     "O sa=0 lb=0 \"LINK\"\n"
+     "  A \"NAME\" = \"\\\"Index.hdp\\\"\"\n"
+     "  A \"STAY\"\n"},
+    {"closing tag with attributes", "</a x=1>", MEMBER,
+     "C sa=0 lb=0 \"A\"\n"
+     "  A \"X\" = \"1\"\n"},
+    {"a tag whose first character is a space is not split", "a< x=1>", MEMBER,
+     "W sa=0 lb=0 \"a\"\n"
+     "O sa=0 lb=0 \" X=1\"\n"},
+    {"blanks after a < that follows a blank are skipped", "a < x=1>", MEMBER,
+     "W sa=1 lb=0 \"a\"\n"
+     "O sa=0 lb=0 \"X=1\"\n"},
+    {"comment ends at its first >", "<!-- a > b -->x ", MEMBER,
+     "O sa=0 lb=0 \"!-- A \"\n"
+     "W sa=1 lb=0 \"b\"\n"
+     "W sa=1 lb=0 \"-->x\"\n"},
+    {"quotes do not protect >", "<a x=\">\"> ", MEMBER,
+     "O sa=0 lb=0 \"A\"\n"
+     "  A \"X\" = \"\\\"\"\n"
+     "W sa=1 lb=0 \"\\\">\"\n"},
+    {"< inside a tag and > outside are ordinary", "<a<b>c>d ", MEMBER,
+     "O sa=0 lb=0 \"A<B\"\n"
+     "W sa=1 lb=0 \"c>d\"\n"},
+    {"entities", "&quot;hi&quot; &amp;lt; &foo; a&nbsp;b &lt;&gt;& ", MEMBER,
+     "W sa=1 lb=0 \"\\\"hi\\\"\"\n"
+     "W sa=1 lb=0 \"&lt;\"\n"
+     "W sa=1 lb=0 \"&foo;\"\n"
+     "W sa=1 lb=0 \"a b\"\n"
+     "W sa=1 lb=0 \"<>&\"\n"},
+    {"tags and values are not decoded", "<p a=&amp;>&amp;x</p>", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"A\" = \"&amp;\"\n"
+     "W sa=0 lb=0 \"&x\"\n"
+     "C sa=0 lb=0 \"P\"\n"},
+    {"preformatted lines", "<pre>\n  a\tb\n\n</pre>", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "L sa=1 lb=1 \"\"\n"
+     "L sa=1 lb=1 \"  a     b\"\n"
+     "L sa=1 lb=1 \"\"\n"
+     "L sa=0 lb=0 \"\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"},
+    {"preformatted text with CR LF", "<PRE>\r\nab\r\n</PRE>", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "L sa=1 lb=1 \"\"\n"
+     "L sa=1 lb=1 \"\"\n"
+     "L sa=1 lb=1 \"ab\"\n"
+     "L sa=1 lb=1 \"\"\n"
+     "L sa=0 lb=0 \"\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"},
+    {"tags inside preformatted text", "<pre><b>x</b></pre>a ", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "L sa=0 lb=0 \"\"\n"
+     "O sa=0 lb=0 \"B\"\n"
+     "L sa=0 lb=0 \"x\"\n"
+     "C sa=0 lb=0 \"B\"\n"
+     "L sa=0 lb=0 \"\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"
+     "W sa=1 lb=0 \"a\"\n"},
+    // The column counts every character delivered since the last line feed,
+    // the five of "<pre>" too; after a line feed a tab at position 7 gives 9.
+    {"tab stops", "<pre>a\tb\n1234567\tx\n</pre>", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "L sa=1 lb=1 \"a   b\"\n"
+     "L sa=1 lb=1 \"1234567         x\"\n"
+     "L sa=0 lb=0 \"\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"},
+    {"tab at the start of a line", "<pre>\n\tx\n</pre>", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "L sa=1 lb=1 \"\"\n"
+     "L sa=1 lb=1 \"        x\"\n"
+     "L sa=0 lb=0 \"\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"},
+    {"mixed-case PRE does not switch", "<Pre>a  b </Pre>", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "W sa=1 lb=0 \"a\"\n"
+     "W sa=1 lb=0 \"b\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"},
+    {"PRE with attributes does not switch", "<pre x>a  b </pre>", MEMBER,
+     "O sa=0 lb=0 \"PRE\"\n"
+     "  A \"X\"\n"
+     "W sa=1 lb=0 \"a\"\n"
+     "W sa=1 lb=0 \"b\"\n"
+     "C sa=0 lb=0 \"PRE\"\n"},
+    {"a member loses its last word", "one two", MEMBER,
+     "W sa=1 lb=0 \"one\"\n"},
+    {"a real file keeps its last word", "one two", REAL_FILE,
+     "W sa=1 lb=0 \"one\"\n"
+     "W sa=0 lb=0 \"two\"\n"},
+    {"a real file ending in a line break ends with an empty node", "one\n", REAL_FILE,
+     "W sa=1 lb=0 \"one\"\n"
+     "W sa=0 lb=0 \"\"\n"},
+    {"the same member has no empty node", "one\n", MEMBER,
+     "W sa=1 lb=0 \"one\"\n"},
+    {"empty real file", "", REAL_FILE,
+     "W sa=0 lb=0 \"\"\n"},
+    {"empty member", "", MEMBER, ""},
+    {"byte 0xFF is a delimiter", "ab\xFF" "cd ", MEMBER,
+     "W sa=0 lb=0 \"ab\"\n"
+     "W sa=1 lb=0 \"cd\"\n"},
+    {"empty tag after a word swallows the member", "word<>rest of <b> file", MEMBER,
+     "W sa=0 lb=0 \"word\"\n"},
+    {"empty tag after a word swallows the real file", "word<>rest of <b> file", REAL_FILE,
+     "W sa=0 lb=0 \"word\"\n"
+     "O sa=0 lb=0 \"REST\"\n"
+     "  A \"OF <B> FILE\"\n"},
+    {"empty tag after a space is dropped", "word <>rest ", MEMBER,
+     "W sa=1 lb=0 \"word\"\n"
+     "W sa=1 lb=0 \"rest\"\n"},
+    {"code page 852 beats Mazovia on a tie", "\xA5\x86 ", MEMBER,
+     "W sa=1 lb=0 \"\\xb9\\xe6\"\n"},
+    {"code page 852 majority", "\xA4\x8F\xA8 ", MEMBER,
+     "W sa=1 lb=0 \"\\xa5\\xc6\\xca\"\n"},
+    {"Mazovia majority", "\x86\x8D\x91 ", MEMBER,
+     "W sa=1 lb=0 \"\\xb9\\xe6\\xea\"\n"},
+    {"Windows-1250 passes unchanged", "\xB9\xE6\x86 ", MEMBER,
+     "W sa=1 lb=0 \"\\xb9\\xe6\\x86\"\n"},
+    {"no Polish letters, no conversion", "\x81\x82 ", MEMBER,
+     "W sa=1 lb=0 \"\\x81\\x82\"\n"},
+    {"conversion applies to tags too", "<p a=\xA5>\xA5\xA5 ", MEMBER,
+     "O sa=0 lb=0 \"P\"\n"
+     "  A \"A\" = \"\\xb9\"\n"
+     "W sa=1 lb=0 \"\\xb9\\xb9\"\n"},
+    {"a long word is cut to 20239 characters", x20239 + "yyy z ", MEMBER,
+     "W sa=1 lb=0 \"" + x20239 + "\"\n"
+     "W sa=1 lb=0 \"z\"\n"},
+    {"a long tag is cut too", "<" + x20239 + "yyy>z ", REAL_FILE,
+     "O sa=0 lb=0 \"" + std::string(20239, 'X') + "\"\n"
+     "W sa=1 lb=0 \"z\"\n"
+     "W sa=0 lb=0 \"\"\n"},
+};
+
+TEST_F(Parser, Cases) {
+    for (const ParseCase& c : cases) EXPECT_EQ(parse(c.bytes, c.source), c.dump) << c.what;
+}
+
+TEST_F(Parser, NodeFields) {
+    MarkupFile* file = nullptr;
+    parse("<a href=x>w</a><pre>\nl\n</pre>", MEMBER, &file);
+    ASSERT_NE(file, nullptr);
+    const MarkupNode* n = file->first;
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->type, NODE_TAG);
+    EXPECT_EQ(n->kind, KIND_OPEN);
+    EXPECT_EQ(n->text, n->buffer);
+    EXPECT_EQ(n->link_target, nullptr);
+    EXPECT_EQ(n->picture, nullptr);
+    EXPECT_EQ(n->font, nullptr);
+    // Attribute names and values are pieces of the node's buffer.
+    ASSERT_NE(n->attributes, nullptr);
+    EXPECT_EQ(n->attributes->name, n->buffer + 2);
+    EXPECT_EQ(n->last_attribute, n->attributes);
+    n = n->next;
+    EXPECT_EQ(n->type, NODE_TEXT);
+    EXPECT_EQ(n->kind, KIND_WORD);
+    n = n->next;
+    EXPECT_EQ(n->kind, KIND_CLOSE);
+    EXPECT_EQ(n->text, n->buffer + 1);  // past the '/'
+    EXPECT_EQ(n->buffer[0], '/');
+    n = n->next->next;
+    EXPECT_EQ(n->type, NODE_TEXT);
+    EXPECT_EQ(n->kind, KIND_PRE_LINE);
+    EXPECT_EQ(n->line_break, 1);
+    EXPECT_EQ(file->last->kind, KIND_CLOSE);
+    EXPECT_EQ(file->last->next, nullptr);
+    markup_file_free(file);
+}
+
+TEST_F(Parser, MissingFile) {
+    MarkupFile* file = markup_file_new(dir.file("none.zml").c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(markup_parse(file), 0);
+    EXPECT_EQ(file->first, nullptr);
+    EXPECT_EQ(file->sections, nullptr);
+    EXPECT_EQ(markup_parse(nullptr), 0);
+    markup_file_free(file);
+}
+
+// The archive is searched first, so the same name parses differently once mounted.
+TEST_F(Parser, MemberBeforeRealFile) {
+    std::string path = dir.write("doc.zml", "disk ");
+    std::string res = dir.write("zanto.res", fixture::archive({{path, "archive "}}));
+    ASSERT_EQ(vdisk_mount(res.c_str()), 1);
+    MarkupFile* file = markup_file_new(path.c_str());
+    ASSERT_EQ(markup_parse(file), 1);
+    EXPECT_EQ(markup_dump(file), "W sa=1 lb=0 \"archive\"\n");
+    markup_file_free(file);
+}
+
+// A second parse into the same list appends, and decodes only its own nodes.
+TEST_F(Parser, ParseAppends) {
+    MarkupFile* file = nullptr;
+    parse("&amp;lt; ", MEMBER, &file);
+    ASSERT_EQ(markup_parse(file), 1);
+    EXPECT_EQ(markup_dump(file), "W sa=1 lb=0 \"&lt;\"\nW sa=1 lb=0 \"&lt;\"\n");
+    markup_file_free(file);
+}
+
+TEST(MarkupLists, AppendInsertAndAttributes) {
+    MarkupFile* list = markup_file_new("visited");
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->name, "visited");
+    EXPECT_EQ(list->first, nullptr);
+    MarkupNode* a = markup_node_append(list);
+    markup_node_set_text(a, "a.zml");
+    MarkupNode* c = markup_node_append(list);
+    markup_node_set_text(c, "c.zml");
+    MarkupNode* b = markup_node_insert_after(a);
+    markup_node_set_text(b, "b.zml");
+    EXPECT_EQ(list->first, a);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->next, c);
+    EXPECT_EQ(list->last, c);  // insert_after leaves the end alone
+    EXPECT_EQ(b->link_target, nullptr);
+    EXPECT_EQ(b->attributes, nullptr);
+    EXPECT_STREQ(b->text, "b.zml");
+    EXPECT_EQ(markup_node_insert_after(nullptr), nullptr);
+    EXPECT_EQ(markup_node_append(nullptr), nullptr);
+
+    MarkupAttribute* x = markup_attribute_append(a);
+    MarkupAttribute* y = markup_attribute_append(a);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->name, nullptr);
+    EXPECT_EQ(x->value, nullptr);
+    EXPECT_EQ(a->attributes, x);
+    EXPECT_EQ(x->next, y);
+    EXPECT_EQ(a->last_attribute, y);
+
+    list->sections = markup_file_new("sections");
+    markup_node_set_text(markup_node_append(list->sections), "s1");
+    markup_file_free(list);  // with its sections; the sanitizer checks the rest
+}
+
+TEST_F(Parser, AttributeValueAndSetText) {
+    MarkupFile* file = nullptr;
+    parse("<font name=a size=3 name=\"b\" flag>", MEMBER, &file);
+    MarkupNode* n = file->first;
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(markup_attribute_value(n, "NAME"), "\"b\"");  // the last one wins
+    EXPECT_STREQ(markup_attribute_value(n, "SIZE"), "3");
+    EXPECT_EQ(markup_attribute_value(n, "FLAG"), nullptr);
+    EXPECT_EQ(markup_attribute_value(n, "name"), nullptr);      // names are upper case
+    EXPECT_EQ(markup_attribute_value(n, "COLOR"), nullptr);
+    EXPECT_EQ(markup_attribute_value(nullptr, "NAME"), nullptr);
+    // A new text leaves the attributes readable.
+    markup_node_set_text(n, "FONT2");
+    markup_node_set_text(n, "FONT3");
+    EXPECT_STREQ(n->text, "FONT3");
+    EXPECT_STREQ(markup_attribute_value(n, "SIZE"), "3");
+    markup_file_free(file);
+}
+
+TEST(MarkupQuote, Bytes) {
+    EXPECT_EQ(markup_quote("a \"b\" \\ ~"), "\"a \\\"b\\\" \\\\ ~\"");
+    EXPECT_EQ(markup_quote("\x01\x1f\x7f\x80\xff"), "\"\\x01\\x1f\\x7f\\x80\\xff\"");
+    EXPECT_EQ(markup_quote(nullptr), "\"\"");
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The resource archive. The whole file is read with one read into one block:
+// the header, the directory, the data area and the stored CRC. The data area
+// is used in place inside that block, so member pointers point into it and
+// stay put until vdisk_unmount; the CRC runs over the same bytes, so the file
+// is read once instead of twice.
+#include "vdisk/vdisk.h"
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+const char ARCHIVE_SIGNATURE[] = "|QRXfs2.0|";
+
+namespace {
+
+struct VirtualDisk {
+    unsigned char header[ARCHIVE_HEADER_SIZE] = {};
+    std::vector<DirectoryEntry> directory;          // grows with the archive
+    std::vector<const unsigned char*> members;      // member pointers into `block`
+    std::unique_ptr<unsigned char[]> block;         // the whole file as read
+};
+
+VirtualDisk disk;
+
+uint32_t read_le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+int fail(MountReport* report, int status) {
+    report->status = status;
+    vdisk_unmount();
+    return 0;
+}
+
+// Reads the whole regular file into a fresh block; false when it cannot be
+// opened or read. A short read (the file shrank meanwhile) keeps what came.
+bool read_whole_file(const char* path, std::unique_ptr<unsigned char[]>& block, uint64_t& size,
+                     bool& no_memory) {
+    no_memory = false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(f);
+        return false;
+    }
+    uint64_t want = uint64_t(st.st_size);
+    // One spare byte so that an empty file still has a block.
+    block.reset(new (std::nothrow) unsigned char[want + 1]);
+    if (!block) {
+        std::fclose(f);
+        no_memory = true;
+        return false;
+    }
+    size = std::fread(block.get(), 1, want, f);
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+uint32_t archive_crc(const unsigned char* data, size_t size, uint32_t previous) {
+    // zlib inverts the register on entry and on exit; continuing from
+    // 0xFFFFFFFF therefore starts the register at 0, as the archive wants.
+    // (zlib answers a null buffer with its own start value; no bytes leave
+    // the running value as it is.)
+    if (!data || size == 0) return previous;
+    return uint32_t(crc32_z(previous, data, size));
+}
+
+int vdisk_mount(const char* path) {
+    MountReport report;
+    return vdisk_mount_report(path, &report);
+}
+
+int vdisk_mount_report(const char* path, MountReport* report) {
+    *report = MountReport{};
+    vdisk_unmount();  // one archive at a time
+    if (!path) return fail(report, MOUNT_MISSING);
+
+    std::unique_ptr<unsigned char[]> block;
+    uint64_t size = 0;
+    bool no_memory = false;
+    if (!read_whole_file(path, block, size, no_memory))
+        return fail(report, no_memory ? MOUNT_NO_MEMORY : MOUNT_MISSING);
+    report->file_size = size;
+
+    if (size < uint64_t(ARCHIVE_HEADER_SIZE)) return fail(report, MOUNT_SHORT_HEADER);
+    // Compared as a zero-terminated string: the ten characters and the zero.
+    if (std::memcmp(block.get(), ARCHIVE_SIGNATURE, sizeof ARCHIVE_SIGNATURE) != 0)
+        return fail(report, MOUNT_BAD_SIGNATURE);
+
+    uint64_t count = read_le32(block.get() + 20);
+    report->entry_count = uint32_t(count);
+    uint64_t data_start = ARCHIVE_HEADER_SIZE + count * ARCHIVE_ENTRY_SIZE;
+    if (data_start > size) return fail(report, MOUNT_SHORT_DIRECTORY);
+
+    const unsigned char* dir = block.get() + ARCHIVE_HEADER_SIZE;
+    uint64_t data_size = 0;
+    if (count > 0) {
+        const unsigned char* last = dir + (count - 1) * ARCHIVE_ENTRY_SIZE;
+        data_size = uint64_t(read_le32(last + 260)) + read_le32(last + 256);
+    }
+    report->data_size = data_size;
+    for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char* e = dir + i * ARCHIVE_ENTRY_SIZE;
+        if (uint64_t(read_le32(e + 260)) + read_le32(e + 256) > data_size) {
+            report->bad_entry = int(i);
+            return fail(report, MOUNT_MEMBER_OUTSIDE);
+        }
+    }
+    // The stored CRC takes the last four bytes; the data area must end before it.
+    if (size < data_start + data_size + 4) return fail(report, MOUNT_TRUNCATED);
+
+    report->stored_crc = read_le32(block.get() + size - 4);
+    report->computed_crc = archive_crc(block.get(), size - 4);
+    if (report->stored_crc != report->computed_crc) return fail(report, MOUNT_CRC_MISMATCH);
+
+    try {
+        disk.directory.resize(count);
+        disk.members.resize(count);
+    } catch (const std::bad_alloc&) {
+        return fail(report, MOUNT_NO_MEMORY);
+    }
+    unsigned char* data = block.get() + data_start;
+    for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char* e = dir + i * ARCHIVE_ENTRY_SIZE;
+        DirectoryEntry& d = disk.directory[i];
+        std::memcpy(d.name, e, sizeof d.name);
+        d.name[sizeof d.name - 1] = 0;  // a name without its zero still ends in the entry
+        d.size = read_le32(e + 256);
+        d.offset = read_le32(e + 260);
+        disk.members[i] = data + d.offset;
+    }
+    std::memcpy(disk.header, block.get(), ARCHIVE_HEADER_SIZE);
+    disk.block = std::move(block);
+    return 1;
+}
+
+int vdisk_unmount() {
+    disk.block.reset();
+    disk.directory = {};
+    disk.members = {};
+    std::memset(disk.header, 0, sizeof disk.header);
+    return 1;
+}
+
+int vdisk_entry_count() { return int(disk.directory.size()); }
+
+const DirectoryEntry* vdisk_entry(int index) {
+    if (index < 0 || size_t(index) >= disk.directory.size()) return nullptr;
+    return &disk.directory[index];
+}
+
+const unsigned char* vdisk_member_data(int index) {
+    if (index < 0 || size_t(index) >= disk.members.size()) return nullptr;
+    return disk.members[index];
+}
+
+const char* vdisk_status_text(int status) {
+    switch (status) {
+    case MOUNT_OK: return "ok";
+    case MOUNT_MISSING: return "cannot open the file";
+    case MOUNT_SHORT_HEADER: return "short header (fewer than 24 bytes)";
+    case MOUNT_BAD_SIGNATURE: return "wrong signature";
+    case MOUNT_SHORT_DIRECTORY: return "short directory (the entry count does not fit in the file)";
+    case MOUNT_MEMBER_OUTSIDE: return "member outside the data area";
+    case MOUNT_TRUNCATED: return "data area runs past the stored checksum (file cut short)";
+    case MOUNT_CRC_MISMATCH: return "checksum mismatch";
+    case MOUNT_NO_MEMORY: return "out of memory";
+    }
+    return "unknown failure";
+}

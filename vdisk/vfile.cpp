@@ -1,0 +1,110 @@
+// File access over the mounted archive, falling back to the real file system.
+// Member handles read straight from the archive's data block: a read is one
+// memory copy, a getc one byte.
+#include "vdisk/vfile.h"
+
+#include <cstring>
+#include <new>
+
+#include "vdisk/vdisk.h"
+
+namespace {
+
+inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// find_substring_ci(name, entry) == 0, without scanning the rest of the entry.
+bool name_starts_entry(const char* name, const char* entry) {
+    for (; *name; ++name, ++entry)
+        if (!*entry || upper(*name) != upper(*entry)) return false;
+    return true;
+}
+
+}  // namespace
+
+VFile* vfile_open(const char* name, const char* /*mode*/) {
+    if (!name) return nullptr;
+    // An empty name is a prefix of every entry; it matches none.
+    if (*name) {
+        int count = vdisk_entry_count();
+        for (int i = 0; i < count; ++i) {
+            const DirectoryEntry* e = vdisk_entry(i);
+            if (!name_starts_entry(name, e->name)) continue;
+            VFile* f = new (std::nothrow) VFile;
+            if (!f) return nullptr;
+            f->index = i;
+            f->size = int(e->size);
+            f->data = vdisk_member_data(i);
+            return f;
+        }
+    }
+    FILE* host = std::fopen(name, "rb");
+    if (!host) return nullptr;
+    VFile* f = new (std::nothrow) VFile;
+    if (!f) {
+        std::fclose(host);
+        return nullptr;
+    }
+    f->host_file = host;
+    f->is_host = 1;
+    return f;
+}
+
+int vfile_close(VFile* file) {
+    if (!file) return 1;
+    if (file->host_file) std::fclose(file->host_file);
+    delete file;
+    return 1;
+}
+
+int vfile_read(void* buffer, int size, int count, VFile* file) {
+    if (!file || !buffer) return -1;
+    if (size <= 0 || count <= 0) return 0;
+    if (file->is_host) return int(std::fread(buffer, size_t(size), size_t(count), file->host_file));
+    long long want = (long long)size * count;
+    long long left = file->size - file->position;
+    if (left <= 0) return 0;
+    if (want > left) want = left;
+    std::memcpy(buffer, file->data + file->position, size_t(want));
+    file->position += int(want);
+    return int(want);
+}
+
+int vfile_seek(VFile* file, long offset, int origin) {
+    if (!file) return -1;
+    if (file->is_host) return std::fseek(file->host_file, offset, origin);
+    long long base;
+    switch (origin) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = file->position; break;
+    case SEEK_END: base = file->size; break;
+    default: return -1;
+    }
+    // The position is kept inside the member (a seek past its end lands on
+    // the end), so reads never leave it.
+    long long target = base + offset;
+    if (target < 0) target = 0;
+    if (target > file->size) target = file->size;
+    file->position = int(target);
+    return 0;
+}
+
+long vfile_tell(VFile* file) {
+    if (!file) return -1;
+    if (file->is_host) return std::ftell(file->host_file);
+    return file->position;
+}
+
+int vfile_getc(VFile* file) {
+    if (!file) return 0;
+    if (file->is_host) return (signed char)std::getc(file->host_file);
+    if (file->position >= file->size) return -1;
+    return (signed char)file->data[file->position++];
+}
+
+int vfile_eof(VFile* file) {
+    if (!file) return 0;
+    // A read error ends the file too: a loop until the end must not spin on
+    // a name that opens but cannot be read (a folder).
+    if (file->is_host) return std::feof(file->host_file) || std::ferror(file->host_file) ? 1 : 0;
+    return file->position >= file->size ? 1 : 0;
+}
