@@ -13,3 +13,12 @@ int settings_key_open();
 int settings_key_create();
 void settings_read();
 int settings_write(const char* name, const char* value);
+extern int settings_key;           // 1 once the key SOFTWARE\Zanto is open
+
+// `text` read as a decimal integer: leading white space, an optional sign,
+// the digits that follow; 0 when it does not begin so.
+int decimal_value(const char* text);
+// How many of the five texts above equal `value` (the settings ticks).
+int settings_matching(const char* value);
+// Back to the start state (tests).
+void settings_reset();

@@ -16,3 +16,8 @@ void visited_add(const char* name);
 int load_screen(const char* path);
 extern int display_created;
 extern int screen_width, screen_height;
+
+// The program: command line, start-up, main loop, shutdown; the exit status.
+int zanto_main(int argc, char** argv);
+// Runs until the quit message; its status.
+int main_loop();

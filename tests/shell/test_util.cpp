@@ -83,3 +83,34 @@ ScopedEnv::~ScopedEnv() {
     else
         unsetenv(name.c_str());
 }
+
+#include <sys/wait.h>
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const std::vector<std::string>& env) {
+    RunResult result;
+    std::string out_path = dir + "/.run-out", err_path = dir + "/.run-err";
+    pid_t pid = fork();
+    if (pid < 0) return result;
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        FILE* o = std::freopen(out_path.c_str(), "wb", stdout);
+        FILE* e = std::freopen(err_path.c_str(), "wb", stderr);
+        if (!o || !e) _exit(126);
+        for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    read_file(out_path, &result.out);
+    read_file(err_path, &result.err);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return result;
+}

@@ -25,3 +25,14 @@ struct ScopedEnv {
     ScopedEnv(const char* name, const char* value);
     ~ScopedEnv();
 };
+
+// Runs `program` with `args` in `dir` (extra environment `env`, "NAME=VALUE"
+// each), waits for it, and returns its exit status (-1 when it did not exit
+// normally). Standard output and error are collected.
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+#include <vector>
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& dir, const std::vector<std::string>& env = {});

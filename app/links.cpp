@@ -1,0 +1,286 @@
+// The link dispatcher and the document history.
+//
+// open_link looks at which fixed substrings a target contains and does
+// everything that matches, in a fixed order: quit, write a setting, split off
+// a section, open a document, play a module, open a URL, start a program,
+// load a screen. The tests are not exclusive; documents rely on that.
+//
+// The history is a back stack of 128 entries. An entry only borrows its
+// document; documents are never freed. An entry above the depth keeps its
+// document and is still found by history_find, so a document left by "home"
+// or by a screen's immediate link is shown again without being parsed.
+#include "app/links.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/input.h"
+#include "app/music.h"
+#include "app/settings.h"
+#include "app/shell.h"
+#include "common/shown.h"
+#include "common/strings.h"
+#include "display/display.h"
+#include "document/document.h"
+#include "markup/markup.h"
+#include "platform/platform.h"
+
+HistoryEntry history[HISTORY_SIZE];
+
+namespace {
+
+constexpr size_t TARGET_LIMIT = 1023;  // longer targets are not links of this viewer
+
+bool contains(const char* text, const char* pattern) { return find_substring(pattern, text) >= 0; }
+
+// The selection restored from an entry: area `index` is selected when it is
+// in use.
+void restore_selection(int index) {
+    selected_link = index;
+    clear_link_selection();
+    if (selected_link >= 0 && selected_link < link_area_count) link_areas[selected_link].selected = 1;
+}
+
+// The document on the screen keeps where the reader was.
+void leave_current_position() {
+    if (history_depth > 0 && history_depth <= HISTORY_SIZE) {
+        history[history_depth - 1].scroll_position = scroll_position;
+        history[history_depth - 1].selected_link = selected_link;
+    }
+}
+
+// Makes room for one more entry when all are in use: the oldest goes.
+void make_room() {
+    if (history_depth < HISTORY_SIZE) return;
+    for (int i = 0; i + 1 < HISTORY_SIZE; i++) history[i] = history[i + 1];
+    history[HISTORY_SIZE - 1].document = nullptr;
+    history[HISTORY_SIZE - 1].sections = nullptr;
+    history[HISTORY_SIZE - 1].saved_link_count = 0;
+    history_depth = HISTORY_SIZE - 1;
+}
+
+void restore_saved_layout(const HistoryEntry& entry) {
+    document_bottom = entry.document->saved_bottom;
+    int count = entry.saved_link_count;
+    if (count > HISTORY_LINKS) count = HISTORY_LINKS;
+    for (int i = 0; i < count; i++) link_areas[i] = entry.saved_links[i];
+    link_area_count = count;
+}
+
+// A document not in the history, or any document named with a section.
+// false when it could not be parsed (error.zml was opened instead).
+bool open_anew(const char* name, const char* section) {
+    leave_current_position();
+    make_room();
+    int d = history_depth;
+    MarkupFile* document = markup_file_new(name);
+    history[d].document = document;
+    history[d].saved_link_count = 0;
+    history[d].sections = nullptr;
+    redraw_pending = 1;
+    if (!markup_parse(document)) {
+        // The failed document stays in entry d, which is not counted; the
+        // next opening replaces it. Only the first failure shows error.zml.
+        if (std::strcmp(name, "error.zml") != 0) open_link("error.zml");
+        return false;
+    }
+    prepare_document(document);
+    link_area_count = 0;
+    current_document = document;
+    document->layout_done = 0;
+    layout_document();
+
+    restore_selection(0);
+
+    scroll_position = 0;
+    if (section && document->sections) {
+        for (MarkupNode* n = document->sections->first; n; n = n->next)
+            if (n->text && std::strcmp(n->text, section) == 0) scroll_position = n->section_offset;
+    }
+    redraw_pending = 1;
+    history_depth = d + 1;
+    return true;
+}
+
+// The document in entry k is shown again.
+void show_again(int k) {
+    if (k == history_depth - 1) {
+        scroll_position = 0;
+        redraw_pending = 1;
+        return;
+    }
+    leave_current_position();
+    if (history_depth >= HISTORY_SIZE) {
+        // Entry k moves down with the others when the oldest goes.
+        static HistoryEntry kept;
+        kept = history[k];
+        make_room();
+        history[history_depth] = kept;
+    } else {
+        history[history_depth] = history[k];
+    }
+    int d = history_depth;
+    HistoryEntry& entry = history[d];
+    link_area_count = 0;
+    current_document = entry.document;
+    redraw_pending = 1;
+    if (entry.document->layout_done == 1)
+        restore_saved_layout(entry);
+    else
+        layout_document();
+    restore_selection(entry.selected_link);
+    scroll_position = 0;
+    redraw_pending = 1;
+    history_depth = d + 1;
+}
+
+void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
+    if (history_depth < 0 || history_depth >= HISTORY_SIZE) return;
+    HistoryEntry& entry = history[history_depth];
+    // An entry keeps at most HISTORY_LINKS areas; a restore then shows those.
+    if (count > HISTORY_LINKS) count = HISTORY_LINKS;
+    if (count < 0) count = 0;
+    for (int i = 0; i < count; i++) entry.saved_links[i] = areas[i];
+    entry.saved_link_count = count;
+    entry.sections = sections;
+}
+
+}  // namespace
+
+int open_link(const char* target) {
+    if (!target || std::strlen(target) > TARGET_LIMIT) return 1;
+
+    // 1. Quit.
+    if (std::strcmp(target, "zanto://exit") == 0) platform_post_quit();
+
+    // 2. Setting: "reg://" name "#" value.
+    bool is_setting = contains(target, "reg://");
+    if (is_setting) {
+        const char* slash = std::strchr(target, '/');
+        std::string name = slash + 2;
+        size_t hash = name.find('#');
+        if (hash != std::string::npos) name.resize(hash);
+        const char* value_hash = std::strchr(target, '#');
+        const char* value = value_hash ? value_hash + 1 : target;
+        settings_write(name.c_str(), value);
+        settings_read();
+    }
+
+    // 3. Section split.
+    std::string document = target;
+    std::string section;
+    bool has_section = false;
+    if (!is_setting) {
+        int i = find_substring("#", target);
+        if (i >= 0) {
+            section = target + i;
+            document.resize(size_t(i));
+            has_section = true;
+            std::printf("%s\n", section.c_str());
+            std::fflush(stdout);
+        }
+    }
+    const char* name = document.c_str();
+
+    // 4. Document.
+    if (contains(name, ".zml") || contains(name, ".hdp")) {
+        if (!visited_contains(name)) visited_add(name);
+        int k = has_section ? -1 : history_find(name);
+        if (k >= 0)
+            show_again(k);
+        else if (!open_anew(name, has_section ? section.c_str() : nullptr))
+            return 1;
+    }
+
+    // 5. Music module.
+    if (sound_enabled == 1 && (contains(name, ".mo3") || contains(name, ".xm"))) {
+        if (!music_play(name)) return 0;
+    }
+
+    // 6. URL. Secure links open like plain ones.
+    if (contains(name, "mailto:") || contains(name, "http://") || contains(name, "https://") ||
+        contains(name, "ftp://"))
+        platform_open_url(name);
+
+    // 7. Program: full screen is left first, then the program starts and the
+    // viewer ends.
+    if (contains(name, ".exe")) {
+        if (fullscreen == 1 && display_created) platform_window_leave_fullscreen();
+        platform_start_program(name, nullptr);
+        platform_post_quit();
+    }
+
+    // 8. Screen.
+    if (!is_setting && contains(name, ".sdl")) {
+        history_depth = 0;
+        load_screen(name);
+        redraw_pending = 1;
+    }
+    return 1;
+}
+
+int history_find(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < HISTORY_SIZE; i++) {
+        MarkupFile* d = history[i].document;
+        if (d && d->name && std::strcmp(d->name, name) == 0) return i;
+    }
+    return -1;
+}
+
+int history_back() {
+    if (history_depth == 1) return 0;
+    if (history_depth >= 1 && history_depth <= HISTORY_SIZE) history[history_depth - 1].document = nullptr;
+    int d = history_depth - 2;
+    if (d < 0) d = 0;
+    HistoryEntry& entry = history[d];
+    if (!entry.document) return 0;
+    link_area_count = 0;
+    current_document = entry.document;
+    document_bottom = 0;
+    redraw_pending = 1;
+    if (entry.document->layout_done == 1) {
+        restore_saved_layout(entry);
+    } else {
+        int depth = history_depth;
+        history_depth = d;  // layout stores its results into entry d
+        layout_document();
+        history_depth = depth;
+    }
+    scroll_position = entry.scroll_position;
+    restore_selection(entry.selected_link);
+    redraw_pending = 1;
+    history_depth = d + 1;
+    return 1;
+}
+
+void history_home() {
+    if (history_depth > 1) {
+        history_depth = 0;
+        history_back();
+    }
+}
+
+void history_forget_documents() {
+    for (HistoryEntry& e : history) {
+        e.document = nullptr;
+        e.sections = nullptr;
+        e.saved_link_count = 0;
+    }
+}
+
+void links_install_hooks() {
+    document_hooks.open_link = open_link;
+    document_hooks.save_layout = save_layout;
+    document_hooks.visited_contains = visited_contains;
+    document_hooks.settings_matching = settings_matching;
+}
+
+void history_reset() {
+    history_forget_documents();
+    for (HistoryEntry& e : history) {
+        e.scroll_position = 0;
+        e.selected_link = -1;
+    }
+}

@@ -1,0 +1,4 @@
+// zanto: the magazine viewer.
+#include "app/shell.h"
+
+int main(int argc, char** argv) { return zanto_main(argc, argv); }

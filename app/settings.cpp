@@ -1,0 +1,104 @@
+// The reader's settings: read from the settings store into fixed texts and
+// numbers that the rest of the viewer reads, written one value at a time by
+// reg:// links.
+#include "app/settings.h"
+
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "app/shell.h"
+#include "platform/platform.h"
+
+char panel_screen[1024];
+char cover_screen[1024];
+char music_file[1024];
+char fullscreen_text[1024];
+char samplerate_text[1024];
+int fullscreen = 0;
+int sample_rate = 0;
+int settings_key = 0;
+
+namespace {
+
+// A read asks for at most this many bytes, as the registry was asked: a
+// longer value cannot be read and leaves its text as it was.
+constexpr size_t READ_LIMIT = 255;
+
+void read_value(const char* name, char* buffer) {
+    if (!settings_key) return;
+    std::string value;
+    if (!settings_store_read(name, &value)) return;
+    if (value.size() > READ_LIMIT) return;
+    // The text ends at the first zero byte or at the end of the data.
+    size_t n = value.find('\0');
+    if (n == std::string::npos) n = value.size();
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = 0;
+}
+
+}  // namespace
+
+int decimal_value(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') p++;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > (long long)INT_MAX + 1) value = (long long)INT_MAX + 1;  // saturate
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    if (value < INT_MIN) value = INT_MIN;
+    return int(value);
+}
+
+int settings_key_open() {
+    settings_store_create_software();
+    if (!settings_store_key_exists()) return 0;
+    settings_key = 1;
+    return 1;
+}
+
+int settings_key_create() {
+    settings_key = settings_store_create_key() ? 1 : 0;
+    return settings_key;
+}
+
+void settings_read() {
+    read_value("panel", panel_screen);
+    read_value("fullscreen", fullscreen_text);
+    fullscreen = decimal_value(fullscreen_text);
+    read_value("samplerate", samplerate_text);
+    read_value("cover", cover_screen);
+    if (std::strcmp(samplerate_text, "nosound") == 0) {
+        sound_enabled = 0;
+    } else {
+        sample_rate = decimal_value(samplerate_text);
+        if (sample_rate != 44100 && sample_rate != 22050 && sample_rate != 11025) sound_enabled = 0;
+    }
+    read_value("music", music_file);
+}
+
+int settings_write(const char* name, const char* value) {
+    if (!settings_key) return 0;
+    return settings_store_write(name, value) ? 1 : 0;
+}
+
+int settings_matching(const char* value) {
+    const char* texts[] = {cover_screen, panel_screen, music_file, samplerate_text, fullscreen_text};
+    int n = 0;
+    for (const char* t : texts)
+        if (std::strcmp(t, value) == 0) n++;
+    return n;
+}
+
+void settings_reset() {
+    panel_screen[0] = cover_screen[0] = music_file[0] = fullscreen_text[0] = samplerate_text[0] = 0;
+    fullscreen = 0;
+    sample_rate = 0;
+    settings_key = 0;
+}

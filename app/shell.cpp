@@ -1,0 +1,312 @@
+// The spine of the viewer: the command line and its three modes, start-up in
+// its fixed order, the main loop, shutdown, and the visited list kept in
+// history.log.
+#include "app/shell.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/input.h"
+#include "app/links.h"
+#include "app/music.h"
+#include "app/script.h"
+#include "app/settings.h"
+#include "app/window.h"
+#include "common/shown.h"
+#include "display/display.h"
+#include "display/picture.h"
+#include "display/sprite.h"
+#include "document/document.h"
+#include "markup/markup.h"
+#include "platform/platform.h"
+#include "search/search_dialog.h"
+#include "vdisk/vdisk.h"
+
+int sound_enabled = 0;
+int first_setup = 0;
+int no_cover = 0;
+MarkupFile* visited = nullptr;
+
+namespace {
+
+const char* const ARCHIVE_PATH = "zanto.res";
+const char* const HISTORY_PATH = "history.log";
+
+const char* const USAGE =
+    "Usage: zanto [--help] [--version] [--script FILE] [MODE]\n"
+    "\n"
+    "Shows the magazine in zanto.res of the working directory.\n"
+    "\n"
+    "MODE is the rest of the command line, its words joined by single spaces:\n"
+    "  setup      the settings screen (setup.sdl), in a window, without music\n"
+    "  nocover    straight to the main screen\n"
+    "  (other)    the cover first, then the main screen\n"
+    "\n"
+    "Options (only before MODE):\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "  --script FILE  take the reader's input from FILE, one command a line;\n"
+    "                 time passes only when the script says so, message boxes\n"
+    "                 are printed to standard error (see the documentation)\n"
+    "\n"
+    "The settings live in $ZANTO_CONFIG_DIR, else $XDG_CONFIG_HOME/zanto, else\n"
+    "~/.config/zanto (settings.ini). Exit status: 0, or 1 when zanto.res cannot\n"
+    "be mounted or a script fails, 2 for a wrong command line.\n";
+
+bool script_mode = false;
+
+int count_dirty_sprites() {
+    int n = 0;
+    if (sprite_list)
+        for (Sprite* s = sprite_list->head; s; s = s->next)
+            if (s->dirty) n++;
+    return n;
+}
+
+// Writes the visited list: each name followed by CR LF. The list goes into a
+// temporary file in the working directory that is then renamed over the old
+// one, so a crash while writing never loses the reader's list.
+void write_history() {
+    char name[] = "history.log.XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return;
+    fchmod(fd, 0644);
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(name);
+        return;
+    }
+    bool ok = true;
+    if (visited) {
+        for (MarkupNode* n = visited->first; n; n = n->next) {
+            if (!n->text) continue;
+            size_t len = std::strlen(n->text);
+            if (std::fwrite(n->text, 1, len, f) != len || std::fwrite("\r\n", 1, 2, f) != 2) ok = false;
+        }
+    }
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) ok = false;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok || std::rename(name, HISTORY_PATH) != 0) unlink(name);
+}
+
+void shutdown() {
+    cover_picture.reset();
+    if (sprite_list) {
+        sprite_list_destroy(sprite_list);
+        sprite_list = nullptr;
+    }
+    history_forget_documents();
+    current_document = nullptr;
+    current_font = nullptr;
+    if (display.initialised) display_reset();
+    write_history();
+    vdisk_unmount();
+    music_shutdown();
+    platform_shutdown();
+}
+
+}  // namespace
+
+// ---- The visited list ---------------------------------------------------------
+
+int visited_contains(const char* name) {
+    if (!name || !visited) return 0;
+    for (MarkupNode* n = visited->first; n; n = n->next)
+        if (n->text && std::strcmp(n->text, name) == 0) return 1;
+    return 0;
+}
+
+void visited_add(const char* name) {
+    if (!visited || !name) return;
+    MarkupNode* n = markup_node_append(visited);
+    n->type = NODE_TEXT;
+    n->kind = KIND_WORD;
+    markup_node_set_text(n, name);
+}
+
+// ---- Main loop ------------------------------------------------------------------
+
+// Each pass either hands one waiting message to the window procedure or, when
+// none waits, makes one frame: the changed sprites, the document when a
+// redraw is pending, the frame into the window, then an immediate link met
+// during layout. When nothing has changed since the last frame the loop
+// sleeps until the next message or timer tick instead of showing the same
+// frame again. In script mode that idle point is where the next command of
+// the script is read.
+int main_loop() {
+    bool frame_needed = true;
+    int dirty_left = 0;  // sprites the last redraw left dirty (they would never settle)
+    for (;;) {
+        if (platform_peek_message()) {
+            Message m;
+            if (!platform_get_message(&m)) continue;
+            if (m.type == MsgType::Quit) break;
+            int cover_before = cover_active;
+            window_proc(m);
+            // A tick changes the picture only through the cover or a redraw.
+            if (m.type != MsgType::Timer || cover_before || cover_active) frame_needed = true;
+            continue;
+        }
+        if (search_dialog_is_open()) {
+            // The dialog runs over the viewer; the viewer's frame waits.
+            search_dialog_frame();
+            if (script_mode)
+                script_idle();
+            else
+                platform_wait_message(1000);
+            continue;
+        }
+        bool work = frame_needed || window_needs_frame || redraw_pending || pending_link_set ||
+                    count_dirty_sprites() > dirty_left;
+        if (!work) {
+            if (script_mode)
+                script_idle();
+            else
+                platform_wait_message(1000);
+            continue;
+        }
+        if (sprite_list) sprite_list_redraw(sprite_list);
+        draw_document();
+        display_present();
+        frame_needed = false;
+        window_needs_frame = 0;
+        dirty_left = count_dirty_sprites();
+        if (pending_link_set == 1) {
+            history_depth = 0;
+            open_link(pending_link);
+            pending_link_set = 0;
+        }
+    }
+    return 0;
+}
+
+// ---- Start-up -------------------------------------------------------------------
+
+int zanto_main(int argc, char** argv) {
+    const char* script_path = nullptr;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zanto %s\n", ZANTO_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+            script_path = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "zanto: %s: %s\n%s", argv[i],
+                     std::strcmp(argv[i], "--script") == 0 ? "needs a file" : "unknown option", USAGE);
+        return 2;
+    }
+    std::string argument_text;
+    for (int j = i; j < argc; j++) {
+        if (j > i) argument_text += ' ';
+        argument_text += argv[j];
+    }
+
+    if (script_path) {
+        if (!script_open(script_path)) {
+            std::fprintf(stderr, "zanto: cannot read the script %s\n", script_path);
+            return 2;
+        }
+        script_mode = true;
+        platform_boxes_to_stderr = true;
+        platform_set_manual_time(true);
+        platform_set_system_input(false);
+    }
+    links_install_hooks();
+
+    // 1-3. The visited list comes from the working directory: the archive is
+    // not mounted yet.
+    setup_mode = 0;
+    sprite_list = nullptr;
+    visited = markup_file_new(HISTORY_PATH);
+    markup_parse(visited);
+
+    // 4. The mode.
+    setup_mode = argument_text == "setup" ? 1 : 0;
+    no_cover = argument_text == "nocover" ? 1 : 0;
+
+    // 5. The archive. Failing to mount it is a failure of the run.
+    if (!vdisk_mount(ARCHIVE_PATH)) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Virtual disk '%s' not found!", ARCHIVE_PATH);
+        platform_message_box("Error", text);
+        script_close();
+        return 1;
+    }
+
+    // 6. The cover's plasma picture.
+    if (!setup_mode && !no_cover) cover_picture = picture_load_jpeg("plazma.jpg");
+
+    // 7. The window system.
+    if (!window_class_register()) {
+        std::fprintf(stderr, "zanto: the window system is not available\n");
+        cover_picture.reset();
+        vdisk_unmount();
+        script_close();
+        return 0;
+    }
+
+    // 8-9. Sound.
+    sound_enabled = 1;
+    if (!setup_mode && !music_check_version()) sound_enabled = 0;
+
+    // 10. The settings key. Without it the settings screen runs first.
+    if (!settings_key_open()) {
+        if (!setup_mode) {
+            open_link("setup.exe");
+            shutdown();
+            script_close();
+            return 0;
+        }
+        settings_key_create();
+        first_setup = 1;
+    }
+    settings_read();
+
+    // 11. The first screen.
+    if (setup_mode) {
+        load_screen("setup.sdl");
+        redraw_pending = 1;
+        cover_state = 0;
+    } else if (no_cover) {
+        platform_show_cursor(true);
+        load_screen(panel_screen);
+        redraw_pending = 1;
+    } else {
+        platform_show_cursor(false);
+        load_screen(cover_screen);
+        redraw_pending = 1;
+    }
+
+    // 12. The music, once the first screen's start document has been opened.
+    if (!setup_mode) music_start();
+
+    // 13-15. The cover brings the background in itself.
+    if (!setup_mode && !no_cover) {
+        if (Sprite* background = sprite_find_by_name(sprite_list, "tlo0")) background->dirty = 0;
+    }
+    if (!setup_mode) sprite_list_redraw(sprite_list);
+    if (!setup_mode && !no_cover) {
+        cover_state = 1;
+        cover_active = 1;
+    }
+
+    // 16.
+    int status = main_loop();
+    shutdown();
+    if (script_close() != 0) status = 1;
+    return status;
+}

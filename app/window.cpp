@@ -1,0 +1,35 @@
+// The main window: created once for the first screen, borderless, centred on
+// the desktop; its procedure hands keys, the pointer and the timer ticks to
+// the input handlers and ends the program when the window is closed.
+#include "app/window.h"
+
+#include "app/input.h"
+#include "app/links.h"
+
+const char* const WINDOW_TITLE = "Zanto #3 (0.1.65) win32";
+int main_window = 0;
+int window_needs_frame = 0;
+
+int window_class_register() { return platform_init() ? 1 : 0; }
+
+int window_create(int width, int height, int fullscreen) {
+    main_window = platform_window_create(width, height, fullscreen == 1, WINDOW_TITLE) ? 1 : 0;
+    return main_window;
+}
+
+void window_proc(const Message& message) {
+    switch (message.type) {
+    case MsgType::KeyDown: input_key(message.key); break;
+    case MsgType::Timer: input_timer_tick(); break;
+    case MsgType::MouseMove: input_mouse_move(message.x, message.y); break;
+    case MsgType::LeftDown: input_left_down(message.x, message.y); break;
+    case MsgType::LeftUp: input_left_up(message.x, message.y); break;
+    case MsgType::RightDown: input_right_down(message.x, message.y); break;
+    case MsgType::Wheel: input_wheel(message.wheel); break;
+    // Closing the window (Alt+F4 included) destroys it, and the destruction
+    // asks for the quit message.
+    case MsgType::Close: platform_post_quit(); break;
+    case MsgType::Paint: window_needs_frame = 1; break;
+    case MsgType::Quit: break;
+    }
+}
