@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Opens the dialog (F7). Returns at once; the dialog then runs from the main
 // loop through search_dialog_frame until it closes itself.
@@ -16,3 +17,75 @@ void search_dialog_frame();
 bool search_dialog_script(const char* line, FILE* out);
 // Draws the open dialog over a copy of the frame, for screenshots.
 void search_dialog_overlay(uint32_t* pixels, int width, int height);
+
+// ---- The window procedure's side --------------------------------------------
+
+struct Message;
+// While the dialog is open the window procedure offers it every message
+// first: keys act on the dialog's controls (Enter, Escape, Tab, arrows,
+// Home, End, PageUp, PageDown), pointer and wheel messages are swallowed
+// because the dialog is modal, and Close closes the dialog without storing
+// the options. Timer ticks and Paint are left to the viewer. true when the
+// message was taken.
+bool search_dialog_message(const Message& message);
+
+// ---- The dialog's logic -------------------------------------------------------
+// The ImGui widgets (platform/dialog.cpp), the window procedure and script
+// mode all act on the dialog through these functions, so every path shares
+// the same focus, selection, option and closing rules.
+
+enum : int {
+    DLG_SEARCH = 1,         // default push button "search"
+    DLG_EXIT = 2,           // push button "exit"
+    DLG_TEXT = 101,         // the edit box
+    DLG_LIST = 102,         // the result list
+    DLG_BY_AUTHOR = 103,    // radio button "by author"
+    DLG_BY_CONTENT = 104,   // radio button "by content"
+    DLG_WHOLE_WORDS = 105,  // three-state box "whole words", text on the left
+};
+
+// One control of the dialog, in dialog units, in tab order.
+struct DialogControl {
+    int id;
+    const char* text;
+    int x, y, width, height;
+};
+constexpr int DIALOG_CONTROL_COUNT = 7;
+extern const DialogControl dialog_controls[DIALOG_CONTROL_COUNT];
+constexpr int DIALOG_WIDTH = 194, DIALOG_HEIGHT = 132;  // dialog units
+constexpr int DIALOG_LIST_PAGE = 13;  // list rows that PageUp/PageDown move
+
+struct SearchDialogState {
+    bool open = false;
+    std::string text;            // the edit box, UTF-8
+    bool text_selected = false;  // the whole text is selected: typing replaces it
+    int focus = DLG_TEXT;        // id of the control with the focus
+    int selection = -1;          // selected list position, -1 for none
+    // The controls' states (the option states follow them by the rules).
+    int author_checked = 0, content_checked = 0, whole_state = 0;
+    int changes = 0;             // counts every change, so drawing knows when to redraw
+};
+extern SearchDialogState search_dialog;
+
+// Forgets the dialog (tests): closed, empty, no filter installed.
+void search_dialog_reset();
+// A click on control `id` (its widget): the control takes the focus, a
+// radio button is checked, the three-state box moves to its next state,
+// and a button sends its command.
+void search_dialog_click(int id);
+// The focus moves to `id`; arriving in the edit box by keyboard (Tab, or
+// `dialog focus` in a script) selects its text, as a dialog does.
+void search_dialog_set_focus(int id, bool by_keyboard);
+// Characters typed into the focused control (only the edit box takes them).
+void search_dialog_type(const char* utf8);
+// The edit box's widget changed its whole text.
+void search_dialog_set_text(const char* utf8);
+// A click on list position `k` (the list takes the focus and selects it).
+void search_dialog_select(int k);
+// A double click on list position `k`.
+void search_dialog_double_click(int k);
+// A key while the dialog is open (`backward`: Shift with Tab).
+void search_dialog_key(int key, bool backward);
+// The close message (Alt+F4, the window's close button): closes without
+// storing the options or opening anything.
+void search_dialog_close();
