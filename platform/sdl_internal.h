@@ -1,0 +1,23 @@
+// Shared between the SDL files of the platform layer (video, events, dialog):
+// the one window and its renderer, and where the frame lands in the window.
+// Nothing outside platform/ includes this header.
+#pragma once
+#include <SDL.h>
+
+// The main window and its renderer; null before platform_window_create.
+SDL_Window* platform_sdl_window();
+SDL_Renderer* platform_sdl_renderer();
+
+// Clears the renderer and draws the last frame given to platform_present,
+// scaled and letterboxed, without presenting it. Overlays (the search
+// dialog) draw over it and then call SDL_RenderPresent themselves.
+void platform_draw_frame();
+
+// The rectangle of the renderer's output that the frame covers.
+SDL_Rect platform_frame_rect();
+
+// Turns a position in window coordinates (SDL's mouse events) into screen
+// pixels: the frame's offset is taken off and the result divided by the
+// scale (integer in a window, the fitted scale in full screen). Positions
+// outside the frame (a captured drag) stay outside: nothing is clamped.
+void platform_window_to_screen(int window_x, int window_y, int* screen_x, int* screen_y);
