@@ -5,6 +5,7 @@
 
 #include "app/input.h"
 #include "app/links.h"
+#include "search/search_dialog.h"
 
 const char* const WINDOW_TITLE = "Zanto #3 (0.1.65) win32";
 int main_window = 0;
@@ -18,6 +19,9 @@ int window_create(int width, int height, int fullscreen) {
 }
 
 void window_proc(const Message& message) {
+    // The search dialog is modal: while it is open it takes the keys, the
+    // pointer and the close request; the timer ticks still reach the viewer.
+    if (search_dialog_message(message)) return;
     switch (message.type) {
     case MsgType::KeyDown: input_key(message.key); break;
     case MsgType::Timer: input_timer_tick(); break;
