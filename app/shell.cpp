@@ -28,11 +28,6 @@
 #include "search/search_dialog.h"
 #include "vdisk/vdisk.h"
 
-int sound_enabled = 0;
-int first_setup = 0;
-int no_cover = 0;
-MarkupFile* visited = nullptr;
-
 namespace {
 
 const char* const ARCHIVE_PATH = "zanto.res";
@@ -113,23 +108,6 @@ void shutdown() {
 }
 
 }  // namespace
-
-// ---- The visited list ---------------------------------------------------------
-
-int visited_contains(const char* name) {
-    if (!name || !visited) return 0;
-    for (MarkupNode* n = visited->first; n; n = n->next)
-        if (n->text && std::strcmp(n->text, name) == 0) return 1;
-    return 0;
-}
-
-void visited_add(const char* name) {
-    if (!visited || !name) return;
-    MarkupNode* n = markup_node_append(visited);
-    n->type = NODE_TEXT;
-    n->kind = KIND_WORD;
-    markup_node_set_text(n, name);
-}
 
 // ---- Main loop ------------------------------------------------------------------
 

@@ -1,0 +1,163 @@
+// The viewer's settings over the store: the order and rules of
+// settings_read, exact writes, and the key's lifecycle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "platform/platform.h"
+#include "tests/shell/test_util.h"
+
+namespace {
+
+struct SettingsTest : ::testing::Test {
+    std::string dir = make_temp_dir();
+    ScopedEnv env{"ZANTO_CONFIG_DIR", (dir + "/zanto").c_str()};
+    SettingsTest() {
+        settings_reset();
+        sound_enabled = 1;
+    }
+    ~SettingsTest() override {
+        settings_reset();
+        remove_tree(dir);
+    }
+    void open_new_key() {
+        EXPECT_EQ(settings_key_open(), 0);
+        ASSERT_EQ(settings_key_create(), 1);
+    }
+};
+
+TEST(DecimalValue, ReadsLikeAtoi) {
+    struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"1", 1}, {"01", 1}, {"  42x", 42}, {"-7", -7}, {"+3", 3}, {"word", 0}, {"", 0},
+        {"\t\n 5", 5}, {"- 5", 0}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (auto& c : cases) EXPECT_EQ(decimal_value(c.text), c.value) << c.text;
+}
+
+TEST_F(SettingsTest, TheKeyIsMissingUntilCreated) {
+    EXPECT_EQ(settings_key_open(), 0);
+    EXPECT_EQ(settings_key, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/zanto"));  // opening SOFTWARE makes the folder
+    EXPECT_EQ(settings_write("panel", "x.sdl"), 0);              // nothing written without the key
+    EXPECT_FALSE(settings_store_key_exists());
+    ASSERT_EQ(settings_key_create(), 1);
+    settings_reset();
+    EXPECT_EQ(settings_key_open(), 1);
+}
+
+TEST_F(SettingsTest, SampleRateRules) {
+    open_new_key();
+    struct {
+        const char* stored;  // null: no value
+        int sound;           // sound_enabled afterwards (it starts at 1)
+        int rate;            // sample_rate afterwards (it starts at 123)
+    } cases[] = {
+        {"22050", 1, 22050}, {"44100", 1, 44100}, {"11025", 1, 11025},
+        {"22051", 0, 22051}, {"0", 0, 0}, {"", 0, 0}, {"fast", 0, 0},
+        {"nosound", 0, 123},  // sound off, the rate keeps its value
+        {nullptr, 0, 0},      // never written: the empty text
+    };
+    for (auto& c : cases) {
+        settings_reset();
+        std::filesystem::remove(dir + "/zanto/settings.ini");
+        ASSERT_EQ(settings_key_create(), 1);
+        if (c.stored) ASSERT_EQ(settings_write("samplerate", c.stored), 1);
+        sound_enabled = 1;
+        sample_rate = 123;
+        settings_read();
+        EXPECT_EQ(sound_enabled, c.sound) << (c.stored ? c.stored : "(missing)");
+        EXPECT_EQ(sample_rate, c.rate) << (c.stored ? c.stored : "(missing)");
+        EXPECT_STREQ(samplerate_text, c.stored ? c.stored : "");
+    }
+}
+
+TEST_F(SettingsTest, SoundNeverComesBack) {
+    open_new_key();
+    settings_write("samplerate", "nosound");
+    settings_read();
+    EXPECT_EQ(sound_enabled, 0);
+    settings_write("samplerate", "44100");
+    settings_read();
+    EXPECT_EQ(sound_enabled, 0);
+    EXPECT_EQ(sample_rate, 44100);
+}
+
+TEST_F(SettingsTest, FullscreenRules) {
+    open_new_key();
+    struct {
+        const char* stored;
+        int value;
+    } cases[] = {{"1", 1}, {"01", 1}, {"word", 0}, {"2", 2}, {" 1", 1}};
+    for (auto& c : cases) {
+        settings_write("fullscreen", c.stored);
+        settings_read();
+        EXPECT_EQ(fullscreen, c.value) << c.stored;
+        EXPECT_STREQ(fullscreen_text, c.stored);
+    }
+}
+
+TEST_F(SettingsTest, EveryValueReachesItsText) {
+    open_new_key();
+    settings_write("panel", "main.sdl");
+    settings_write("cover", "cover.sdl");
+    settings_write("music", "song.xm");
+    settings_write("fullscreen", "0");
+    settings_write("samplerate", "22050");
+    settings_read();
+    EXPECT_STREQ(panel_screen, "main.sdl");
+    EXPECT_STREQ(cover_screen, "cover.sdl");
+    EXPECT_STREQ(music_file, "song.xm");
+    EXPECT_STREQ(fullscreen_text, "0");
+    EXPECT_STREQ(samplerate_text, "22050");
+    EXPECT_EQ(settings_matching("main.sdl"), 1);
+    EXPECT_EQ(settings_matching("0"), 1);
+    EXPECT_EQ(settings_matching("nothing"), 0);
+    settings_write("cover", "main.sdl");
+    settings_read();
+    EXPECT_EQ(settings_matching("main.sdl"), 2);
+}
+
+TEST_F(SettingsTest, ValuesReadBackExactly) {
+    open_new_key();
+    settings_write("panel", "a-much-longer-name.sdl");
+    settings_read();
+    settings_write("panel", "b.sdl");  // shorter: nothing of the old text remains
+    settings_read();
+    EXPECT_STREQ(panel_screen, "b.sdl");
+    std::string stored;
+    ASSERT_TRUE(settings_store_read("panel", &stored));
+    EXPECT_EQ(stored, "b.sdl");  // exactly the characters, no terminating zero
+}
+
+TEST_F(SettingsTest, ValueLimits) {
+    open_new_key();
+    settings_write("panel", "kept.sdl");
+    settings_read();
+    // 255 bytes still fit the read; 256 do not and leave the text alone.
+    std::string fits(255, 'a'), too_long(256, 'b');
+    settings_write("panel", fits.c_str());
+    settings_read();
+    EXPECT_EQ(std::string(panel_screen), fits);
+    settings_write("panel", too_long.c_str());
+    settings_read();
+    EXPECT_EQ(std::string(panel_screen), fits);
+    // A zero byte in the stored value ends the text.
+    settings_store_write("music", std::string("one\0two", 7));
+    settings_read();
+    EXPECT_STREQ(music_file, "one");
+}
+
+TEST_F(SettingsTest, MissingValuesLeaveTheirTexts) {
+    open_new_key();
+    std::strcpy(panel_screen, "before.sdl");
+    settings_read();
+    EXPECT_STREQ(panel_screen, "before.sdl");
+}
+
+}  // namespace
