@@ -1,0 +1,392 @@
+// zanto-pack: the authors' archive tool. It makes, inspects and checks the
+// magazine archive, and shows how the viewer's parser reads a document.
+//
+//   zanto-pack create ARCHIVE PATH...
+//   zanto-pack list ARCHIVE
+//   zanto-pack extract ARCHIVE DIR
+//   zanto-pack verify ARCHIVE
+//   zanto-pack parse NAME [ARCHIVE]
+//   zanto-pack check ARCHIVE          (tools/pack_check.cpp)
+//
+// Exit status: 0 success, 1 failure, 2 usage error.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "markup/markup.h"
+#include "vdisk/archive_write.h"
+#include "vdisk/vdisk.h"
+
+namespace fs = std::filesystem;
+
+// The `check` command lives in its own file; it gets the arguments from the
+// command's name on (argv[0] is "check") and returns the exit status.
+int pack_check(int argc, char** argv);
+
+namespace {
+
+const char* const tool_help =
+    "Usage: zanto-pack COMMAND ARGUMENTS...\n"
+    "Makes and inspects the magazine archive (zanto.res).\n"
+    "\n"
+    "Commands:\n"
+    "  create ARCHIVE PATH...   pack files and the files of folders into ARCHIVE\n"
+    "  list ARCHIVE             print the members: size, offset, name\n"
+    "  extract ARCHIVE DIR      write every member into DIR\n"
+    "  verify ARCHIVE           test that the viewer would mount ARCHIVE\n"
+    "  parse NAME [ARCHIVE]     print the nodes the viewer's parser makes of NAME\n"
+    "  check ARCHIVE            check the magazine in ARCHIVE\n"
+    "\n"
+    "'zanto-pack COMMAND --help' describes one command.\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+const char* const create_help =
+    "Usage: zanto-pack create ARCHIVE PATH...\n"
+    "Writes a new archive ARCHIVE holding the given files.\n"
+    "\n"
+    "Each PATH is a file, stored under its base name, or a folder, whose regular\n"
+    "files directly inside it (not in subfolders) are stored under their names in\n"
+    "byte order of the names. Members are stored in the order of the PATHs. The\n"
+    "archive being written is never packed into itself.\n"
+    "\n"
+    "Refuses, writing nothing, when a name is 256 bytes or longer, when two names\n"
+    "are equal without regard to ASCII case, when a file cannot be read, or when\n"
+    "the members hold more than 4 GiB. Warns when a member can never be opened\n"
+    "because an earlier name starts with its name (the viewer looks names up by\n"
+    "prefix, without regard to case, first match wins).\n"
+    "\n"
+    "The archive is written to a temporary file beside ARCHIVE and renamed over\n"
+    "it, so an existing ARCHIVE is replaced whole or left as it was.\n"
+    "Prints one line: the archive, its member count and its data size.\n";
+
+const char* const list_help =
+    "Usage: zanto-pack list ARCHIVE\n"
+    "Prints one line per member in directory order: its size in bytes, its\n"
+    "offset counted from the start of the data area, and its name, separated by\n"
+    "tabs. Fails (exit 1) when the archive does not mount; see verify.\n";
+
+const char* const extract_help =
+    "Usage: zanto-pack extract ARCHIVE DIR\n"
+    "Writes every member into the folder DIR (made when missing) under its name,\n"
+    "replacing files of the same name. A member whose name is empty, is \".\" or\n"
+    "\"..\", or holds '/' or '\\' is not written: it is reported on standard error,\n"
+    "the other members are written, and the exit status is 1. Nothing is written\n"
+    "outside DIR. Fails when the archive does not mount; see verify.\n";
+
+const char* const verify_help =
+    "Usage: zanto-pack verify ARCHIVE\n"
+    "Exit status 0 when the viewer would mount ARCHIVE, with one line on standard\n"
+    "output: member count, data size and checksum. Otherwise exit status 1 and the\n"
+    "reason on standard error: the file is missing, the header is short, the\n"
+    "signature is wrong, the directory is short, a member lies outside the data\n"
+    "area, the data area runs past the stored checksum, or the checksum does not\n"
+    "match (with the stored and the computed value in hexadecimal).\n";
+
+const char* const parse_help =
+    "Usage: zanto-pack parse NAME [ARCHIVE]\n"
+    "Parses NAME exactly as the viewer does and prints the node list. With\n"
+    "ARCHIVE, the archive is mounted first, so NAME is looked up among its\n"
+    "members (without regard to case, the first member whose name starts with\n"
+    "NAME) and any other name is read from the file system.\n"
+    "\n"
+    "One line per node: a letter for its kind (W word of running text, L line of\n"
+    "preformatted text, O opening tag, C closing tag), then sa= and lb= with the\n"
+    "node's space_after and line_break, then its text in double quotes. Under a\n"
+    "tag, one line per attribute: two spaces, A, the name in quotes and, unless\n"
+    "the attribute has no value, \" = \" and the value in quotes. In quotes a byte\n"
+    "0x20 to 0x7E stands as itself except '\"' and '\\' (written \\\" and \\\\);\n"
+    "every other byte is written \\x and two lower-case hexadecimal digits.\n"
+    "Example, for <P ALIGN=left>Hi there read from the file system:\n"
+    "  O sa=0 lb=0 \"P\"\n"
+    "    A \"ALIGN\" = \"left\"\n"
+    "  W sa=1 lb=0 \"Hi\"\n"
+    "  W sa=0 lb=0 \"there\"\n";
+
+int usage_error(const char* command, const char* message, const char* help) {
+    std::fprintf(stderr, "zanto-pack: %s%s%s\n", command ? command : "", command ? ": " : "", message);
+    std::fputs(help, stderr);
+    return 2;
+}
+
+bool wants_help(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return true;
+    return false;
+}
+
+int fail(const char* command, const std::string& message) {
+    std::fprintf(stderr, "zanto-pack: %s: %s\n", command, message.c_str());
+    return 1;
+}
+
+std::string mount_failure(const char* path, const MountReport& r) {
+    std::string s = std::string(path) + ": ";
+    char buf[160];
+    switch (r.status) {
+    case MOUNT_MISSING:
+        return s + "missing (cannot open the file)";
+    case MOUNT_SHORT_HEADER:
+        std::snprintf(buf, sizeof buf, "short header (%llu bytes, the header takes 24)",
+                      (unsigned long long)r.file_size);
+        return s + buf;
+    case MOUNT_BAD_SIGNATURE:
+        return s + "wrong signature (not an archive)";
+    case MOUNT_SHORT_DIRECTORY:
+        std::snprintf(buf, sizeof buf, "short directory (%u entries do not fit in %llu bytes)", r.entry_count,
+                      (unsigned long long)r.file_size);
+        return s + buf;
+    case MOUNT_MEMBER_OUTSIDE:
+        std::snprintf(buf, sizeof buf, "member %d lies outside the data area (%llu bytes)", r.bad_entry,
+                      (unsigned long long)r.data_size);
+        return s + buf;
+    case MOUNT_TRUNCATED:
+        std::snprintf(buf, sizeof buf, "the data area (%llu bytes) runs past the stored checksum (file cut short?)",
+                      (unsigned long long)r.data_size);
+        return s + buf;
+    case MOUNT_CRC_MISMATCH:
+        std::snprintf(buf, sizeof buf, "checksum mismatch: stored %08x, computed %08x", r.stored_crc,
+                      r.computed_crc);
+        return s + buf;
+    default:
+        return s + vdisk_status_text(r.status);
+    }
+}
+
+bool mount_or_say(const char* command, const char* path) {
+    MountReport r;
+    if (vdisk_mount_report(path, &r)) return true;
+    fail(command, mount_failure(path, r));
+    return false;
+}
+
+inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+bool equal_ci(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (upper(a[k]) != upper(b[k])) return false;
+    return true;
+}
+
+bool starts_with_ci(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && equal_ci(text.substr(0, prefix.size()), prefix);
+}
+
+bool read_file(const fs::path& path, std::string& out, std::string& error) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, got);
+    bool ok = !std::ferror(f);
+    if (!ok) error = std::strerror(errno);
+    std::fclose(f);
+    return ok;
+}
+
+// Writes `bytes` to `path` through a temporary file in the same folder and a
+// rename, so `path` is replaced whole or not at all. The rename also replaces
+// a symbolic link called `path` instead of writing where it points.
+bool write_atomically(const fs::path& path, const std::string& bytes, std::string& error) {
+    fs::path folder = path.parent_path();
+    std::string templ = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
+    int fd = mkstemp(templ.data());
+    if (fd < 0) {
+        error = std::string("cannot create a file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += size_t(n);
+    }
+    bool ok = done == bytes.size() && fsync(fd) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (ok && std::rename(templ.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) ::unlink(templ.c_str());
+    return ok;
+}
+
+struct Source {
+    std::string name;
+    fs::path path;
+};
+
+int cmd_create(int argc, char** argv) {
+    if (wants_help(argc, argv)) return std::fputs(create_help, stdout), 0;
+    if (argc < 3) return usage_error("create", "needs an archive and at least one path", create_help);
+    const char* archive = argv[1];
+    std::error_code ec;
+
+    std::vector<Source> sources;
+    for (int i = 2; i < argc; ++i) {
+        fs::path p = argv[i];
+        fs::file_status st = fs::status(p, ec);
+        if (fs::is_directory(st)) {
+            std::vector<Source> files;
+            for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_regular_file()) files.push_back({it->path().filename().string(), it->path()});
+            if (ec) return fail("create", std::string(argv[i]) + ": cannot read the folder: " + ec.message());
+            std::sort(files.begin(), files.end(), [](const Source& a, const Source& b) {
+                int c = std::memcmp(a.name.data(), b.name.data(), std::min(a.name.size(), b.name.size()));
+                return c != 0 ? c < 0 : a.name.size() < b.name.size();
+            });
+            sources.insert(sources.end(), files.begin(), files.end());
+        } else if (fs::is_regular_file(st)) {
+            sources.push_back({p.filename().string(), p});
+        } else {
+            return fail("create", std::string(argv[i]) + ": cannot read it (" +
+                                      (fs::exists(st) ? "not a file or folder" : "no such file or folder") + ")");
+        }
+    }
+
+    // Packing a folder that holds the archive must not pack the old archive.
+    std::vector<ArchiveMember> members;
+    for (const Source& s : sources) {
+        if (fs::exists(archive, ec) && fs::equivalent(s.path, archive, ec)) continue;
+        if (s.name.size() >= 256)
+            return fail("create", s.path.string() + ": the name is " + std::to_string(s.name.size()) +
+                                      " bytes long; a member name has at most 255");
+        for (const ArchiveMember& m : members)
+            if (equal_ci(m.name, s.name))
+                return fail("create", "two members named \"" + m.name + "\" and \"" + s.name +
+                                          "\" (names are equal without regard to case)");
+        ArchiveMember m;
+        m.name = s.name;
+        std::string error;
+        if (!read_file(s.path, m.bytes, error)) return fail("create", s.path.string() + ": cannot read it: " + error);
+        members.push_back(std::move(m));
+    }
+    for (size_t i = 0; i < members.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (starts_with_ci(members[j].name, members[i].name)) {
+                std::fprintf(stderr,
+                             "zanto-pack: create: warning: member \"%s\" can never be opened: the earlier member "
+                             "\"%s\" starts with its name\n",
+                             members[i].name.c_str(), members[j].name.c_str());
+                break;
+            }
+
+    std::string image = archive_image(members);
+    if (image.empty()) return fail("create", "the members hold more than 4 GiB; an archive cannot");
+    std::string error;
+    if (!write_atomically(archive, image, error)) return fail("create", std::string(archive) + ": " + error);
+    unsigned long long data = image.size() - ARCHIVE_HEADER_SIZE - members.size() * ARCHIVE_ENTRY_SIZE - 4;
+    std::printf("%s: %zu members, %llu bytes of data\n", archive, members.size(), data);
+    return 0;
+}
+
+int cmd_list(int argc, char** argv) {
+    if (wants_help(argc, argv)) return std::fputs(list_help, stdout), 0;
+    if (argc != 2) return usage_error("list", "needs exactly one archive", list_help);
+    if (!mount_or_say("list", argv[1])) return 1;
+    for (int i = 0; i < vdisk_entry_count(); ++i) {
+        const DirectoryEntry* e = vdisk_entry(i);
+        std::printf("%u\t%u\t%s\n", e->size, e->offset, e->name);
+    }
+    vdisk_unmount();
+    return 0;
+}
+
+bool safe_member_name(const char* name) {
+    if (!*name || !std::strcmp(name, ".") || !std::strcmp(name, "..")) return false;
+    return !std::strpbrk(name, "/\\");
+}
+
+int cmd_extract(int argc, char** argv) {
+    if (wants_help(argc, argv)) return std::fputs(extract_help, stdout), 0;
+    if (argc != 3) return usage_error("extract", "needs an archive and a folder", extract_help);
+    if (!mount_or_say("extract", argv[1])) return 1;
+    fs::path dir = argv[2];
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) {
+        vdisk_unmount();
+        return fail("extract", std::string(argv[2]) + ": not a folder and cannot be made");
+    }
+    int status = 0;
+    for (int i = 0; i < vdisk_entry_count(); ++i) {
+        const DirectoryEntry* e = vdisk_entry(i);
+        if (!safe_member_name(e->name)) {
+            fail("extract", "member " + std::to_string(i) + " not written: its name " +
+                                markup_quote(e->name) + " is not a plain file name");
+            status = 1;
+            continue;
+        }
+        std::string bytes((const char*)vdisk_member_data(i), e->size);
+        std::string error;
+        if (!write_atomically(dir / e->name, bytes, error)) {
+            fail("extract", (dir / e->name).string() + ": " + error);
+            status = 1;
+        }
+    }
+    vdisk_unmount();
+    return status;
+}
+
+int cmd_verify(int argc, char** argv) {
+    if (wants_help(argc, argv)) return std::fputs(verify_help, stdout), 0;
+    if (argc != 2) return usage_error("verify", "needs exactly one archive", verify_help);
+    MountReport r;
+    if (!vdisk_mount_report(argv[1], &r)) return fail("verify", mount_failure(argv[1], r));
+    std::printf("%s: ok, %u members, %llu bytes of data, checksum %08x\n", argv[1], r.entry_count,
+                (unsigned long long)r.data_size, r.computed_crc);
+    vdisk_unmount();
+    return 0;
+}
+
+int cmd_parse(int argc, char** argv) {
+    if (wants_help(argc, argv)) return std::fputs(parse_help, stdout), 0;
+    if (argc != 2 && argc != 3) return usage_error("parse", "needs a name and at most one archive", parse_help);
+    if (argc == 3 && !mount_or_say("parse", argv[2])) return 1;
+    MarkupFile* file = markup_file_new(argv[1]);
+    int ok = file && markup_parse(file);
+    if (ok) std::fputs(markup_dump(file).c_str(), stdout);
+    markup_file_free(file);
+    vdisk_unmount();
+    if (!ok) return fail("parse", std::string(argv[1]) + ": cannot open it");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage_error(nullptr, "no command given", tool_help);
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") return std::fputs(tool_help, stdout), 0;
+    int n = argc - 1;
+    char** args = argv + 1;
+    if (command == "create") return cmd_create(n, args);
+    if (command == "list") return cmd_list(n, args);
+    if (command == "extract") return cmd_extract(n, args);
+    if (command == "verify") return cmd_verify(n, args);
+    if (command == "parse") return cmd_parse(n, args);
+    if (command == "check") return pack_check(n, args);
+    return usage_error(nullptr, ("unknown command \"" + command + "\"").c_str(), tool_help);
+}
