@@ -1,0 +1,425 @@
+// zanto-picture: draws the pictures of a magazine issue from nothing but
+// arithmetic and DejaVu text.
+//
+//   zanto-picture KIND OUT [ARG...]
+//
+// A name ending in .jpg is written as a JPEG, anything else as the reader's
+// 24-bit BMP. Pictures that a screen or a document shows with transparency
+// (T=1, I=1) must be BMP files: JPEG blurs pure black, which is the
+// transparent colour. KIND is one of the kinds listed by `zanto-picture
+// --help`.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tools/imagekit.h"
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+// A small deterministic noise so that every build makes the same bytes.
+uint32_t hash32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    x ^= x >> 16;
+    return x;
+}
+double noise(int x, int y, uint32_t seed) {
+    return (hash32(uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ seed) & 0xFFFF) / 65535.0;
+}
+
+const std::string SANS = "DejaVuSans.ttf";
+const std::string SANS_BOLD = "DejaVuSans-Bold.ttf";
+const std::string SERIF_BOLD = "DejaVuSerif-Bold.ttf";
+
+void text(Canvas& c, const std::string& font, int size, uint32_t colour, int x, int baseline,
+          const std::string& s) {
+    text_draw_utf8(c, TextStyle{dejavu_path(font), size, colour, false}, x, baseline, s);
+}
+int measure(const std::string& font, int size, const std::string& s) {
+    return text_measure(TextStyle{dejavu_path(font), size, 0, false}, s);
+}
+void text_centred(Canvas& c, const std::string& font, int size, uint32_t colour, int cx, int baseline,
+                  const std::string& s) {
+    text(c, font, size, colour, cx - measure(font, size, s) / 2, baseline, s);
+}
+// Text with a dark shadow one pixel down and right, for lettering on pictures.
+void text_shadowed(Canvas& c, const std::string& font, int size, uint32_t colour, int x, int baseline,
+                   const std::string& s) {
+    text(c, font, size, 0x000000, x + 2, baseline + 2, s);
+    text(c, font, size, colour, x, baseline, s);
+}
+
+// The plasma field, 0..1, from four interfering waves.
+double plasma_value(double x, double y) {
+    double v = std::sin(x / 37.0) + std::sin(y / 23.0 + x / 61.0) +
+               std::sin(std::hypot(x - 520, y - 260) / 29.0) +
+               std::sin(std::hypot(x - 160, y - 470) / 47.0 + 1.3);
+    return (v + 4) / 8;
+}
+
+// plazma.jpg: the cover dissolve reveals pixels in order of their blue value,
+// darkest first. The blue channel is equalised so that every step of the
+// dissolve brings in about the same number of pixels; red and green paint the
+// field in warm colours for whoever looks at the picture itself.
+Canvas make_plasma(int w, int h) {
+    std::vector<double> v(size_t(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) v[size_t(y) * w + x] = plasma_value(x, y);
+    std::vector<int> histogram(4096, 0);
+    for (double d : v) histogram[std::min(4095, int(d * 4095))]++;
+    std::vector<double> rank(4096);
+    int running = 0;
+    for (int i = 0; i < 4096; i++) {
+        running += histogram[i];
+        rank[i] = double(running) / double(v.size());
+    }
+    Canvas c = canvas_new(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double t = v[size_t(y) * w + x];
+            double r = rank[std::min(4095, int(t * 4095))];
+            int blue = int(r * 251);  // below 252, so the last dissolve step (256) takes every pixel
+            int red = int(128 + 127 * std::sin(t * 2 * PI * 2));
+            int green = int(128 + 127 * std::sin(t * 2 * PI * 3 + 1));
+            c.pixels[size_t(y) * w + x] = rgb(red, green, blue);
+        }
+    return c;
+}
+
+// A dark backdrop: vertical gradient with a fine grain.
+Canvas backdrop(int w, int h, uint32_t top, uint32_t bottom, uint32_t seed) {
+    Canvas c = canvas_new(w, h);
+    for (int y = 0; y < h; y++) {
+        uint32_t row = mix(top, bottom, double(y) / (h - 1));
+        for (int x = 0; x < w; x++) {
+            double n = (noise(x, y, seed) - 0.5) * 10;
+            c.pixels[size_t(y) * w + x] = rgb(red_of(row) + int(n), green_of(row) + int(n), blue_of(row) + int(n));
+        }
+    }
+    return c;
+}
+
+void bevel(Canvas& c, int x, int y, int w, int h, uint32_t light, uint32_t dark) {
+    canvas_fill_rect(c, x, y, w, 1, light);
+    canvas_fill_rect(c, x, y, 1, h, light);
+    canvas_fill_rect(c, x, y + h - 1, w, 1, dark);
+    canvas_fill_rect(c, x + w - 1, y, 1, h, dark);
+}
+
+// The panel of the magazine: title strip, document area, a column for the
+// buttons, the page bar's groove. Its layout matches panel.sdl.
+Canvas make_panel(const std::string& heading, uint32_t top, uint32_t bottom, uint32_t paper) {
+    Canvas c = backdrop(800, 600, top, bottom, 11);
+    // Thin plasma ribbon across the top, a reminder of the cover.
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 800; x++) {
+            double t = plasma_value(x * 2, y * 9);
+            c.pixels[size_t(y) * 800 + x] = rgb(int(128 + 127 * std::sin(t * 4 * PI)),
+                                                int(128 + 127 * std::sin(t * 6 * PI + 1)), 160);
+        }
+    text_shadowed(c, SERIF_BOLD, 26, 0xF2D27A, 40, 40, "ZANTO");
+    text(c, SANS, 12, 0x9AA3C8, 160, 38, heading);
+    // Title strip and document area, a little lighter than the frame.
+    canvas_fill_rect(c, 36, 52, 608, 30, mix(paper, 0x000000, 0.15));
+    bevel(c, 36, 52, 608, 30, 0x050710, 0x3A4470);
+    canvas_fill_rect(c, 36, 86, 608, 468, paper);
+    // A faint squared paper under the text, so that transparent pictures
+    // show what lies behind them.
+    for (int y = 88; y < 552; y++)
+        for (int x = 38; x < 642; x++)
+            if ((x - 38) % 24 == 0 || (y - 88) % 24 == 0)
+                c.pixels[size_t(y) * 800 + x] = mix(paper, 0x6070A0, 0.12);
+    bevel(c, 36, 86, 608, 468, 0x050710, 0x3A4470);
+    // Groove of the page bar.
+    canvas_fill_rect(c, 38, 560, 604, 12, 0x05060C);
+    // The column of buttons.
+    canvas_fill_rect(c, 656, 52, 120, 502, mix(top, paper, 0.5));
+    bevel(c, 656, 52, 120, 502, 0x3A4470, 0x050710);
+    text_centred(c, SANS, 10, 0x7880A8, 716, 250, "scroll");
+    text_centred(c, SANS, 10, 0x7880A8, 716, 352, "page");
+    text(c, SANS, 10, 0x59608A, 40, 590, "F7 search   H help   M music   Esc back   Q quit");
+    return c;
+}
+
+Canvas make_cover() {
+    Canvas c = canvas_new(800, 600);
+    for (int y = 0; y < 600; y++)
+        for (int x = 0; x < 800; x++) {
+            double t = plasma_value(x * 0.7 + 90, y * 0.7 + 40);
+            double glow = std::exp(-std::pow(std::hypot(x - 400, y - 250) / 330.0, 2));
+            uint32_t base = rgb(int(40 + 90 * t), int(20 + 40 * t), int(80 + 120 * (1 - t)));
+            c.pixels[size_t(y) * 800 + x] = mix(base, 0xFFB347, glow * 0.35);
+        }
+    text_centred(c, SERIF_BOLD, 118, 0x000000, 404, 254, "ZANTO");
+    text_centred(c, SERIF_BOLD, 118, 0xFFF1C8, 400, 250, "ZANTO");
+    text_centred(c, SANS_BOLD, 20, 0xFFFFFF, 400, 292, "an electronic magazine  \xE2\x80\xA2  magazyn elektroniczny");
+    text_centred(c, SANS, 16, 0xFFE8B0, 400, 322, "issue 1  \xE2\x80\xA2  winter  \xE2\x80\xA2  numer 1  \xE2\x80\xA2  zima");
+    const char* lines[] = {
+        "Plasma by numbers: how the cover comes in",
+        "Dots, columns and floating pictures",
+        "Dwa kody, jedna gazeta: o polskich literach",
+        "Music made from sine waves",
+    };
+    int y = 420;
+    for (const char* l : lines) {
+        text_shadowed(c, SANS_BOLD, 17, 0xFFFFFF, 120, y, std::string("\xE2\x96\xB8 ") + l);
+        y += 30;
+    }
+    text(c, SANS, 11, 0xE0D0FF, 600, 585, "click or press Esc to enter");
+    return c;
+}
+
+Canvas make_setup() {
+    Canvas c = backdrop(800, 600, 0x20301E, 0x0A100A, 23);
+    text_shadowed(c, SERIF_BOLD, 26, 0xBFE8A0, 40, 40, "ZANTO");
+    text(c, SANS, 12, 0xA8C8A0, 160, 38, "settings  \xE2\x80\xA2  ustawienia");
+    canvas_fill_rect(c, 36, 52, 608, 30, 0x0D140C);
+    bevel(c, 36, 52, 608, 30, 0x040604, 0x3C5A38);
+    canvas_fill_rect(c, 36, 86, 608, 468, 0x0C120B);
+    bevel(c, 36, 86, 608, 468, 0x040604, 0x3C5A38);
+    canvas_fill_rect(c, 38, 560, 604, 12, 0x040604);
+    canvas_fill_rect(c, 656, 52, 120, 502, 0x121C11);
+    bevel(c, 656, 52, 120, 502, 0x3C5A38, 0x040604);
+    text(c, SANS, 10, 0x6A8A66, 40, 590, "Click a value to choose it; the tick shows what is chosen now.");
+    return c;
+}
+
+// Two frames stacked: released above, pressed below.
+Canvas make_button(const std::string& label, int w, int h, uint32_t face) {
+    Canvas c = canvas_new(w, h * 2);
+    for (int frame = 0; frame < 2; frame++) {
+        int oy = frame * h;
+        for (int y = 0; y < h; y++) {
+            double t = double(y) / (h - 1);
+            uint32_t row = frame == 0 ? mix(mix(face, 0xFFFFFF, 0.25), mix(face, 0, 0.35), t)
+                                      : mix(mix(face, 0, 0.45), mix(face, 0xFFFFFF, 0.1), t);
+            canvas_fill_rect(c, 0, oy + y, w, 1, row);
+        }
+        if (frame == 0) bevel(c, 0, oy, w, h, mix(face, 0xFFFFFF, 0.6), mix(face, 0, 0.7));
+        else bevel(c, 0, oy, w, h, mix(face, 0, 0.7), mix(face, 0xFFFFFF, 0.4));
+        int shift = frame;  // the label sinks with the button
+        int size = h * 11 / 20;
+        int asc = 0, desc = 0;
+        text_metrics(TextStyle{dejavu_path(SANS_BOLD), size, 0, false}, &asc, &desc);
+        int baseline = oy + (h + asc - desc) / 2 + shift;
+        text_centred(c, SANS_BOLD, size, 0x000000, w / 2 + 1 + shift, baseline + 1, label);
+        text_centred(c, SANS_BOLD, size, frame ? 0xFFE9A8 : 0xFFFFFF, w / 2 + shift, baseline, label);
+    }
+    return c;
+}
+
+// The page bar: the empty groove above the full bar.
+Canvas make_progress(int w, int h) {
+    Canvas c = canvas_new(w, h * 2);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            c.pixels[size_t(y) * w + x] = (x / 4 + y) % 2 ? 0x151A2E : 0x1B2138;
+            double t = double(x) / (w - 1);
+            uint32_t full = mix(0x3C6BD8, 0xF2D27A, t);
+            double shade = 1.0 - std::abs(y - (h - 1) / 2.0) / h;
+            c.pixels[size_t(y + h) * w + x] = mix(0, full, 0.55 + 0.45 * shade);
+        }
+    return c;
+}
+
+// The tick beside visited links: drawn keyed, so black is transparent.
+Canvas make_tick() {
+    Canvas c = canvas_new(7, 8);
+    const char* shape[] = {
+        "......#",
+        ".....##",
+        ".....#.",
+        "#...##.",
+        "##..#..",
+        ".####..",
+        "..##...",
+        "...#...",
+    };
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 7; x++)
+            if (shape[y][x] == '#') c.pixels[size_t(y) * 7 + x] = y < 4 ? 0x8CF078 : 0x4CC048;
+    return c;
+}
+
+// The underline of the selected link: its leftmost columns are used.
+Canvas make_underline() {
+    Canvas c = canvas_new(800, 2);
+    for (int x = 0; x < 800; x++) {
+        double t = 0.5 + 0.5 * std::sin(x / 9.0);
+        c.pixels[size_t(x)] = mix(0xF2D27A, 0xFF8A3C, t);
+        c.pixels[size_t(800 + x)] = mix(0x8A6A2A, 0x803C10, t);
+    }
+    return c;
+}
+
+Canvas make_sunset(int w, int h) {
+    Canvas c = canvas_new(w, h);
+    int horizon = h * 3 / 5;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t p;
+            if (y < horizon) {
+                double t = double(y) / horizon;
+                p = mix(mix(0x1A1850, 0xD0507A, t), 0xFFB040, t * t);
+                double d = std::hypot(x - w * 0.62, y - horizon + 8);
+                if (d < h / 9.0) p = mix(0xFFF4C0, 0xFFD060, d / (h / 9.0));
+                double hill = horizon - 18 - 14 * std::sin(x / 23.0) - 9 * std::sin(x / 7.3 + 2);
+                if (y > hill) p = mix(0x201028, 0x301830, noise(x, y, 5));
+            } else {
+                int my = 2 * horizon - y;  // the mirrored sky, rippled
+                int mx = x + int(3 * std::sin(y / 2.5));
+                mx = std::max(0, std::min(w - 1, mx));
+                my = std::max(0, my);
+                p = mix(c.pixels[size_t(my) * w + mx], 0x102040, 0.35 + 0.3 * double(y - horizon) / (h - horizon));
+            }
+            c.pixels[size_t(y) * w + x] = p;
+        }
+    return c;
+}
+
+Canvas make_fractal(int w, int h) {
+    Canvas c = canvas_new(w, h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double cr = -0.745 + (x - w / 2.0) * 0.0009, ci = 0.113 + (y - h / 2.0) * 0.0009;
+            double zr = 0, zi = 0;
+            int n = 0;
+            for (; n < 200 && zr * zr + zi * zi < 4; n++) {
+                double t = zr * zr - zi * zi + cr;
+                zi = 2 * zr * zi + ci;
+                zr = t;
+            }
+            double t = n == 200 ? 0 : std::sqrt(n / 200.0);
+            c.pixels[size_t(y) * w + x] = rgb(int(255 * t), int(255 * t * t * 1.3), int(120 + 135 * std::sin(t * PI)));
+        }
+    return c;
+}
+
+// A ringed planet among stars on pure black, for transparent pictures.
+Canvas make_planet(int w, int h) {
+    Canvas c = canvas_new(w, h, 0);
+    for (int i = 0; i < w * h / 90; i++) {
+        uint32_t r = hash32(uint32_t(i) * 2654435761u + 7);
+        int x = int(r % uint32_t(w)), y = int((r >> 12) % uint32_t(h));
+        int b = 120 + int(r >> 25);
+        c.pixels[size_t(y) * w + x] = rgb(b, b, std::min(255, b + 30));
+    }
+    double cx = w / 2.0, cy = h / 2.0, rad = h / 3.2;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double dx = x - cx, dy = y - cy;
+            // the ring, a tilted ellipse in front of and behind the ball
+            double e = std::hypot(dx / (rad * 2.1), (dy + dx * 0.25) / (rad * 0.5));
+            bool ring = e > 0.78 && e < 1.0;
+            bool ball = std::hypot(dx, dy) < rad;
+            bool front = dy + dx * 0.25 > 0;
+            if (ball && !(ring && front)) {
+                double light = std::max(0.15, 1.0 - std::hypot(dx + rad * 0.4, dy + rad * 0.4) / (rad * 1.8));
+                double band = 0.5 + 0.5 * std::sin(dy / 4.0 + std::sin(dx / 9.0));
+                c.pixels[size_t(y) * w + x] = mix(0x000000, mix(0xC07838, 0xF0D0A0, band), light);
+            } else if (ring) {
+                c.pixels[size_t(y) * w + x] = mix(0x706050, 0xE8D8B8, 0.5 + 0.5 * std::sin(e * 40));
+            }
+        }
+    for (uint32_t& p : c.pixels)
+        if (p != 0 && red_of(p) < 4 && green_of(p) < 4 && blue_of(p) < 4) p = 0x040404;  // no accidental holes
+    return c;
+}
+
+// A small keyed badge, for pictures placed inline like a word.
+Canvas make_badge(const std::string& label, uint32_t colour) {
+    int w = measure(SANS_BOLD, 11, label) + 12;
+    Canvas c = canvas_new(w, 16, 0);
+    for (int y = 1; y < 15; y++)
+        for (int x = 1; x < w - 1; x++) {
+            bool corner = (y == 1 || y == 14) && (x == 1 || x == w - 2);
+            if (!corner) c.pixels[size_t(y) * w + x] = mix(colour, 0x000000, y / 30.0);
+        }
+    text_centred(c, SANS_BOLD, 11, 0xFFFFFF, w / 2, 12, label);
+    for (uint32_t& p : c.pixels)
+        if (p != 0 && p < 0x040404) p = 0x040404;
+    return c;
+}
+
+Canvas make_note() {
+    Canvas c = canvas_new(14, 16, 0);
+    text(c, "DejaVuSans.ttf", 15, 0xF2D27A, 0, 14, "\xE2\x99\xAB");
+    return c;
+}
+
+struct Kind {
+    const char* help;
+    std::function<Canvas(int argc, char** argv)> make;
+};
+
+std::string arg(int argc, char** argv, int i, const char* fallback) {
+    return i < argc ? argv[i] : fallback;
+}
+int iarg(int argc, char** argv, int i, int fallback) {
+    return i < argc ? std::atoi(argv[i]) : fallback;
+}
+
+const std::map<std::string, Kind>& kinds() {
+    static const std::map<std::string, Kind> k = {
+        {"plasma", {"[W H]  the cover's dissolve order in the blue channel (800 x 600)",
+                    [](int n, char** a) { return make_plasma(iarg(n, a, 3, 800), iarg(n, a, 4, 600)); }}},
+        {"cover", {"the cover screen's background, 800 x 600", [](int, char**) { return make_cover(); }}},
+        {"panel", {"[HEADING TOP BOTTOM PAPER]  the main screen's background, 800 x 600",
+                   [](int n, char** a) {
+                       auto colour = [&](int i, const char* d) { return uint32_t(std::strtoul(arg(n, a, i, d).c_str(), nullptr, 16)); };
+                       return make_panel(arg(n, a, 3, "issue 1  \xE2\x80\xA2  numer 1"), colour(4, "1C2340"),
+                                         colour(5, "0B0E1A"), colour(6, "0E1220"));
+                   }}},
+        {"setup", {"the settings screen's background, 800 x 600", [](int, char**) { return make_setup(); }}},
+        {"button", {"LABEL [W H RRGGBB]  a two-frame button, released above pressed",
+                    [](int n, char** a) {
+                        return make_button(arg(n, a, 3, "?"), iarg(n, a, 4, 104), iarg(n, a, 5, 28),
+                                           uint32_t(std::strtoul(arg(n, a, 6, "3C4A8C").c_str(), nullptr, 16)));
+                    }}},
+        {"progress", {"[W H]  a two-frame page bar, empty above full",
+                      [](int n, char** a) { return make_progress(iarg(n, a, 3, 600), iarg(n, a, 4, 8)); }}},
+        {"tick", {"the 7 x 8 tick beside visited links (BMP, shown keyed)", [](int, char**) { return make_tick(); }}},
+        {"underline", {"the 800 x 2 underline of the selected link", [](int, char**) { return make_underline(); }}},
+        {"sunset", {"[W H]  a sunset over water", [](int n, char** a) { return make_sunset(iarg(n, a, 3, 240), iarg(n, a, 4, 160)); }}},
+        {"fractal", {"[W H]  a corner of the Mandelbrot set",
+                     [](int n, char** a) { return make_fractal(iarg(n, a, 3, 200), iarg(n, a, 4, 200)); }}},
+        {"planet", {"[W H]  a ringed planet on pure black (BMP, for I=1)",
+                    [](int n, char** a) { return make_planet(iarg(n, a, 3, 200), iarg(n, a, 4, 130)); }}},
+        {"badge", {"LABEL [RRGGBB]  a small keyed badge for inline use",
+                   [](int n, char** a) {
+                       return make_badge(arg(n, a, 3, "NEW"), uint32_t(std::strtoul(arg(n, a, 4, "C03030").c_str(), nullptr, 16)));
+                   }}},
+        {"note", {"a 14 x 16 keyed music note", [](int, char**) { return make_note(); }}},
+    };
+    return k;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || !kinds().count(argv[1])) {
+        std::fprintf(stderr, "usage: zanto-picture KIND OUT [ARG...]\nOUT ending in .jpg is a JPEG, else a 24-bit BMP.\nKinds:\n");
+        for (auto& [name, kind] : kinds()) std::fprintf(stderr, "  %-9s %s\n", name.c_str(), kind.help);
+        return 2;
+    }
+    Canvas c = kinds().at(argv[1]).make(argc, argv);
+    std::string out = argv[2];
+    bool ok = ends_with(out, ".jpg") ? write_jpeg(out, c, 90) : write_bmp24(out, c);
+    if (!ok) {
+        std::fprintf(stderr, "zanto-picture: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
