@@ -4,11 +4,13 @@
 // the labels are copied and the targets point into the archive directory.
 #include "search/search.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/strings.h"
 #include "markup/markup.h"
 #include "vdisk/vdisk.h"
+#include "vdisk/vfile.h"
 
 int by_author = 1;
 int by_content = 0;
@@ -107,6 +109,78 @@ bool article_hits(const Query& q, const MarkupFile* file, std::string* title, bo
     return false;
 }
 
+// ---- Skipping articles that cannot hit -------------------------------------
+//
+// Parsing is the cost of a search, and most articles do not hold the search
+// text at all. That can be told from a member's raw bytes, without parsing:
+// every byte of a word, a preformatted line or an attribute value comes from
+// the same byte in the file, except for three changes the parser makes.
+//  - Entities and tabs: they produce '"', '<', '>', '&' and blanks, so a
+//    text holding one of these is never filtered.
+//  - Polish letters of code pages 852 and Mazovia become code page 1250: a
+//    1250 letter may stand in the file as its 852 or Mazovia code. Only
+//    these 18 letters change, and only into the 1250 row.
+//  - Upper-casing: tag and attribute names only, never text or values.
+// So when no stretch of the raw bytes matches the text, with each position
+// accepting the letter in either ASCII case or any code that converts into
+// it, the article cannot hit and is not parsed. Files read from outside the
+// archive are always parsed.
+
+// The Polish letters Ą Ć Ę Ł Ń Ó Ś Ż Ź ą ć ę ł ń ó ś ż ź in the parser's
+// three code pages: 852, Mazovia, 1250.
+const unsigned char kPolishRows[3][18] = {
+    {0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0xBD, 0x8D, 0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xBE, 0xAB},
+    {0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA1, 0xA0, 0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA7, 0xA6},
+    {0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0xAF, 0x8F, 0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F},
+};
+
+// For each position of the text, the raw bytes that can become its byte.
+struct RawPattern {
+    std::vector<std::array<bool, 256>> accepts;
+};
+
+bool make_raw_pattern(const std::string& wanted, RawPattern* pattern) {
+    pattern->accepts.clear();
+    for (unsigned char c : wanted) {
+        if (c == ' ' || c == '"' || c == '<' || c == '>' || c == '&') return false;
+        std::array<bool, 256> a{};
+        a[c] = true;
+        if (c >= 'a' && c <= 'z') a[c - 32] = true;
+        if (c >= 'A' && c <= 'Z') a[c + 32] = true;
+        for (int k = 0; k < 18; ++k) {
+            if (kPolishRows[2][k] != c) continue;
+            a[kPolishRows[0][k]] = true;
+            a[kPolishRows[1][k]] = true;
+        }
+        pattern->accepts.push_back(a);
+    }
+    return !pattern->accepts.empty();
+}
+
+bool raw_contains(const unsigned char* data, size_t size, const RawPattern& pattern) {
+    size_t n = pattern.accepts.size();
+    if (n == 0 || n > size) return n == 0;
+    const std::array<bool, 256>& first = pattern.accepts[0];
+    size_t last = size - n;
+    for (size_t i = 0; i <= last; ++i) {
+        if (!first[data[i]]) continue;
+        size_t k = 1;
+        while (k < n && pattern.accepts[k][data[i + k]]) ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
+// false when the article named `name` certainly holds no hit.
+bool may_hit(const char* name, const RawPattern& pattern) {
+    VFile* f = vfile_open(name, "rb");  // the member the parser will read
+    if (!f) return true;
+    bool maybe = true;
+    if (!f->is_host && f->data) maybe = raw_contains(f->data, size_t(f->size), pattern);
+    vfile_close(f);
+    return maybe;
+}
+
 }  // namespace
 
 void search_reset() {
@@ -136,12 +210,16 @@ void search_articles(const char* text, int author, int content, int whole) {
     // The articles are in code page 1250; a text it cannot hold (or that is
     // not UTF-8 at all) can equal nothing in them, so no article is walked.
     std::string wanted;
-    if (cp1250_from_utf8(typed, &wanted) && (author == 1 || content == 1)) {
+    bool content_can_hit = content == 1 && (whole == 0 || whole == 1);
+    if (cp1250_from_utf8(typed, &wanted) && (author == 1 || content_can_hit)) {
         Query q{wanted.c_str(), wanted.size(), author, content, whole};
+        RawPattern raw;
+        bool filter = make_raw_pattern(wanted, &raw);
         int count = vdisk_entry_count();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* entry = vdisk_entry(i);
             if (!entry || find_substring(".zml", entry->name) < 0) continue;
+            if (filter && !may_hit(entry->name, raw)) continue;
             MarkupFile* file = markup_file_new(entry->name);
             if (!file) continue;
             markup_parse(file);  // an article that cannot be read has no nodes and no hits

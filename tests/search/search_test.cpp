@@ -26,6 +26,14 @@ const std::vector<fixture::Member> kMembers = {
     {"B.ZML", "<TITLE NAME=\"Upper\"><P>snowfall</P>\n"},
     {"notes.txt", "snow snow snowman</P>\n"},
     {"index.hdp", "<TITLE NAME=\"Index\"><P>snowman</P>\n"},
+    // Opening "dup.zml" finds "dup.zml.old" first (names match by prefix),
+    // so both entries read the old member's words.
+    {"dup.zml.old", "<TITLE NAME=\"Old\"><P>walrus</P>\n"},
+    {"dup.zml", "<TITLE NAME=\"New\"><P>seal</P>\n"},
+    // Entities decode into the characters searched for.
+    {"e.zml", "<TITLE NAME=\"Quotes\"><P>&quot;Hi&quot; a&amp;b</P>\n"},
+    // Code page 852 ("\x9D\xA5ka" is "Łąka"): the parser turns it into 1250.
+    {"pl852.zml", "<TITLE NAME=\"Meadow\"><P>\x9D\xA5ka \x9D\xA5ka</P>\n"},
 };
 
 class SearchTest : public ::testing::Test {
@@ -83,6 +91,11 @@ const Case kCases[] = {
     {"space: &nbsp; word, whole", "HOT TEA", 0, 1, 1, {"Żółw"}, {"a3.zml"}},
     {"space: running text never", "brown fox", 0, 1, 0, {not_found("brown fox")}, {}},
     {"text code page 1250 cannot hold", "snow☃", 0, 1, 0, {not_found("snow☃")}, {}},
+    {"names open by prefix", "walrus", 0, 1, 1, {"Old", "Old"}, {"dup.zml.old", "dup.zml"}},
+    {"the member itself is never read under its name", "seal", 0, 1, 0, {not_found("seal")}, {}},
+    {"entities decoded", "\"hi\"", 0, 1, 1, {"Quotes"}, {"e.zml"}},
+    {"entity ampersand", "A&B", 0, 1, 1, {"Quotes"}, {"e.zml"}},
+    {"code page 852 article", "Łąka", 0, 1, 1, {"Meadow"}, {"pl852.zml"}},
     {"text that is not UTF-8", "snow\xff", 0, 1, 0, {not_found("snow\xff")}, {}},
 };
 
@@ -91,9 +104,10 @@ TEST_F(SearchTest, Table) {
         SCOPED_TRACE(c.what);
         search_articles(c.text, c.author, c.content, c.whole);
         EXPECT_EQ(search_labels, c.labels);
-        ASSERT_EQ(flist, int(c.targets.size()));
-        ASSERT_EQ(results.size(), c.targets.size());
-        for (size_t k = 0; k < c.targets.size(); ++k) EXPECT_STREQ(results[k], c.targets[k].c_str());
+        EXPECT_EQ(flist, int(c.targets.size()));
+        EXPECT_EQ(results.size(), c.targets.size());
+        for (size_t k = 0; k < c.targets.size() && k < results.size(); ++k)
+            EXPECT_STREQ(results[k], c.targets[k].c_str());
     }
 }
 

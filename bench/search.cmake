@@ -1,0 +1,1 @@
+zanto_bench(search ${CMAKE_CURRENT_LIST_DIR}/search_bench.cpp)
