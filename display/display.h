@@ -27,7 +27,16 @@ struct Display {
 
 extern Display display;
 
+// Shows `message` in a box captioned with the library's version banner (on
+// standard error when no box can be shown) and ends the program with exit
+// status 1.
 [[noreturn]] void fatal_error(const char* message);
+// When set, fatal_error calls it first with the message. Tests and fuzz
+// targets install one that throws, to watch fatal errors without ending the
+// process; a hook that returns lets the box and the exit follow.
+extern void (*fatal_error_hook)(const char* message);
+// The caption of the fatal error box.
+extern const char* const display_version_banner;
 int display_init(int width, int height, int fullscreen);
 int display_set_mode(int width, int height, int fullscreen);
 int display_present();
