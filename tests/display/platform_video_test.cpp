@@ -1,0 +1,130 @@
+// The video half of the platform layer under SDL's dummy driver (whose
+// desktop is 1024 x 768): window placement, the windowed scale, full screen,
+// presentation and message boxes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+class PlatformVideo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("ZANTO_SCALE");
+        ASSERT_TRUE(platform_init());
+        platform_desktop_size(&desktop_width, &desktop_height);
+        ASSERT_GT(desktop_width, 0);
+    }
+    void TearDown() override
+    {
+        platform_shutdown();
+        unsetenv("ZANTO_SCALE");
+    }
+    int desktop_width = 0, desktop_height = 0;
+};
+
+TEST_F(PlatformVideo, WindowIsCentredOnTheDesktop)
+{
+    ASSERT_TRUE(platform_window_create(800, 600, false, "Zanto"));
+    EXPECT_TRUE(platform_window_exists());
+    int x = -1, y = -1;
+    platform_window_position(&x, &y);
+    EXPECT_EQ(x, (desktop_width - 800) / 2);
+    EXPECT_EQ(y, (desktop_height - 600) / 2);
+    if (desktop_width == 1024 && desktop_height == 768) {
+        EXPECT_EQ(x, 112);
+        EXPECT_EQ(y, 84);
+    }
+    EXPECT_EQ(platform_window_scale(), 1);
+    EXPECT_FALSE(platform_window_fullscreen());
+}
+
+TEST_F(PlatformVideo, SmallScreenIsScaledByTheLargestWholeFactorThatFits)
+{
+    struct Case {
+        int width, height;
+    } cases[] = {{100, 100}, {320, 200}, {400, 300}, {512, 384}, {513, 384}, {800, 600}};
+    for (const Case& c : cases) {
+        int expected = 1;
+        if (desktop_width >= 2 * c.width && desktop_height >= 2 * c.height)
+            expected = std::min(desktop_width / c.width, desktop_height / c.height);
+        ASSERT_TRUE(platform_window_create(c.width, c.height, false, "Zanto"));
+        EXPECT_EQ(platform_window_scale(), expected) << c.width << "x" << c.height;
+        int x = 0, y = 0;
+        platform_window_position(&x, &y);
+        EXPECT_EQ(x, (desktop_width - c.width * expected) / 2);
+        EXPECT_EQ(y, (desktop_height - c.height * expected) / 2);
+        platform_shutdown();
+        ASSERT_TRUE(platform_init());
+    }
+}
+
+TEST_F(PlatformVideo, EnvironmentOverridesTheScale)
+{
+    setenv("ZANTO_SCALE", "3", 1);
+    ASSERT_TRUE(platform_window_create(200, 100, false, "Zanto"));
+    EXPECT_EQ(platform_window_scale(), 3);
+    platform_window_set_screen_size(100, 50);
+    EXPECT_EQ(platform_window_scale(), 3);
+    setenv("ZANTO_SCALE", "nonsense", 1);
+    platform_window_set_screen_size(800, 600);
+    EXPECT_EQ(platform_window_scale(), 1);
+}
+
+TEST_F(PlatformVideo, NewScreenSizeRecentresTheWindow)
+{
+    ASSERT_TRUE(platform_window_create(800, 600, false, "Zanto"));
+    platform_window_move(5, 7);
+    int x = 0, y = 0;
+    platform_window_position(&x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+    platform_window_set_screen_size(640, 480);
+    platform_window_position(&x, &y);
+    int s = platform_window_scale();
+    EXPECT_EQ(x, (desktop_width - 640 * s) / 2);
+    EXPECT_EQ(y, (desktop_height - 480 * s) / 2);
+}
+
+TEST_F(PlatformVideo, FullScreenPresentsAndCanBeLeft)
+{
+    ASSERT_TRUE(platform_window_create(320, 200, true, "Zanto"));
+    EXPECT_TRUE(platform_window_fullscreen());
+    EXPECT_EQ(platform_window_scale(), 1);
+    std::vector<uint32_t> frame(320 * 200, 0x00FF00);
+    EXPECT_TRUE(platform_present(frame.data(), 320, 200));
+    platform_window_leave_fullscreen();
+    EXPECT_FALSE(platform_window_fullscreen());
+    EXPECT_TRUE(platform_present(frame.data(), 320, 200));
+}
+
+TEST_F(PlatformVideo, PresentNeedsAWindowAndAFrame)
+{
+    std::vector<uint32_t> frame(16 * 16, 0x123456);
+    EXPECT_FALSE(platform_present(frame.data(), 16, 16));
+    ASSERT_TRUE(platform_window_create(16, 16, false, "Zanto"));
+    EXPECT_FALSE(platform_present(nullptr, 16, 16));
+    EXPECT_FALSE(platform_present(frame.data(), 0, 16));
+    EXPECT_TRUE(platform_present(frame.data(), 16, 16));
+    platform_window_show(false);
+    platform_window_show(true);
+    EXPECT_TRUE(platform_present(frame.data(), 16, 16));
+}
+
+TEST_F(PlatformVideo, HeadlessBoxesGoToStandardError)
+{
+    testing::internal::CaptureStderr();
+    platform_message_box("Error", "Can't play music!");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "box: Error: Can't play music!\n");
+    platform_boxes_to_stderr = true;
+    testing::internal::CaptureStderr();
+    platform_message_box("Caption", "Text");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "box: Caption: Text\n");
+    platform_boxes_to_stderr = false;
+}
+
+}  // namespace
