@@ -121,9 +121,11 @@ std::unique_ptr<Image> bmp_load(const char* name)
     }
 
     // The padding comes from the pixel-data size field, not from the width:
-    // a wrong field shears the picture, and a field of 0 skips nothing.
+    // a wrong field shears the picture, and a field of 0 skips nothing. Rows
+    // whose length is a multiple of 4 have no padding to skip, so they read
+    // correctly whatever the field says.
     int64_t padding = static_cast<int64_t>(data_size) / rows - 3 * static_cast<int64_t>(width);
-    if (padding < 0)
+    if (padding < 0 || (3 * static_cast<int64_t>(width)) % 4 == 0)
         padding = 0;
 
     in.at = 54;

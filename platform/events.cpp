@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_internal.h"
+
 #include <deque>
 
 bool (*platform_event_filter)(const void* sdl_event) = nullptr;
@@ -33,10 +35,10 @@ struct EventState {
 
 EventState ev;
 
-int screen_coordinate(int window_pixels) {
-    int scale = platform_window_scale();
-    if (scale < 1) scale = 1;
-    return window_pixels / scale;
+// Window positions to screen pixels: the frame's offset (full screen
+// letterbox) is taken off and the scale divided out.
+void screen_position(int window_x, int window_y, int* x, int* y) {
+    platform_window_to_screen(window_x, window_y, x, y);
 }
 
 int map_key(const SDL_Keysym& sym) {
@@ -109,14 +111,12 @@ void translate(const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION:
         m.type = MsgType::MouseMove;
-        m.x = screen_coordinate(e.motion.x);
-        m.y = screen_coordinate(e.motion.y);
+        screen_position(e.motion.x, e.motion.y, &m.x, &m.y);
         push(m);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        m.x = screen_coordinate(e.button.x);
-        m.y = screen_coordinate(e.button.y);
+        screen_position(e.button.x, e.button.y, &m.x, &m.y);
         if (e.button.button == SDL_BUTTON_LEFT) {
             m.type = e.type == SDL_MOUSEBUTTONDOWN ? MsgType::LeftDown : MsgType::LeftUp;
             push(m);
@@ -277,5 +277,6 @@ void platform_shutdown() {
     ev.tick_pending = false;
     ev.timer_running = false;
     ev.initialised = false;
+    platform_video_shutdown();
     SDL_Quit();
 }

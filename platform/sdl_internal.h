@@ -21,3 +21,7 @@ SDL_Rect platform_frame_rect();
 // scale (integer in a window, the fitted scale in full screen). Positions
 // outside the frame (a captured drag) stay outside: nothing is clamped.
 void platform_window_to_screen(int window_x, int window_y, int* screen_x, int* screen_y);
+
+// Destroys the window, its renderer and texture (platform_shutdown calls it
+// before closing SDL).
+void platform_video_shutdown();

@@ -21,7 +21,6 @@ bool platform_boxes_to_stderr = false;
 namespace {
 
 struct Video {
-    bool initialised = false;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -87,17 +86,9 @@ bool video_driver_is_headless()
 
 }  // namespace
 
-bool platform_init()
-{
-    if (video.initialised)
-        return true;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
-        return false;
-    video.initialised = true;
-    return true;
-}
-
-void platform_shutdown()
+// platform_init and platform_shutdown live with the event code; this is
+// the video part of the shutdown, run before SDL itself is closed.
+void platform_video_shutdown()
 {
     if (video.texture)
         SDL_DestroyTexture(video.texture);
@@ -105,8 +96,6 @@ void platform_shutdown()
         SDL_DestroyRenderer(video.renderer);
     if (video.window)
         SDL_DestroyWindow(video.window);
-    if (video.initialised)
-        SDL_Quit();
     video = Video{};
 }
 

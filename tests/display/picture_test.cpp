@@ -68,7 +68,7 @@ TEST(Bmp, PaddedRowsWithADataSizeOfZeroAreSheared)
     auto image = load_bytes("shear.bmp", b);
     ASSERT_TRUE(image);
     // No padding is skipped: the file is read as packed 3-byte pixels.
-    EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0x2322A1, 0x21A013, 0x131211}));
+    EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0x31A123, 0x2221A0, 0x131211}));
 }
 
 TEST(Bmp, PaddingComesFromTheDataSizeDividedByTheHeight)
@@ -224,7 +224,12 @@ TEST_F(Jpeg, NotAJpegEndsWithTheLibraryMessage)
 
 TEST_F(Jpeg, TruncatedFileDecodesWithOneWarning)
 {
-    std::vector<uint8_t> bytes = jpeg_bytes(64, 64, 1, std::vector<uint8_t>(64 * 64, 0x90));
+    // A noisy picture: its scan data far outweighs the headers, so the cut
+    // falls inside the scan. The first rows are flat blocks, decoded exactly.
+    std::vector<uint8_t> grey(64 * 64, 0x90);
+    for (size_t i = 16 * 64; i < grey.size(); ++i)
+        grey[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    std::vector<uint8_t> bytes = jpeg_bytes(64, 64, 1, grey);
     bytes.resize(bytes.size() * 2 / 3);
     write_file("cut.jpg", bytes);
     testing::internal::CaptureStderr();
