@@ -458,6 +458,11 @@ void platform_dialog_open() {
     dp.passes_due = 3;
     dp.last_changes = -1;
     dp.shown_selection = -2;
+    // The edit box starts anew: ImGui must not keep editing the last text.
+    if (dp.context) {
+        ImGui::SetCurrentContext(dp.context);
+        ImGui::ClearActiveID();
+    }
     SDL_Window* window = platform_sdl_window();
     if (window && ensure_context() && !dp.window_backend) {
         ImGui::SetCurrentContext(dp.context);
