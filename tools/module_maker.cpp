@@ -213,7 +213,7 @@ struct Style {
 const Style STYLES[] = {
     {"evening", "Evening by the lake", C4 - 12 + 9, true, 100, {0, 5, 2, 6}, false, 0x0E0E},
     {"plasma", "Plasma by numbers", C4 - 12 + 2, true, 132, {0, 5, 6, 4}, true, 0x9A57},
-    {"snow", "Snow on the tram lines", C4 - 12, false, 88, {0, 3, 4, 5}, false, 0x5A0F},
+    {"snow", "Snow on tram lines", C4 - 12, false, 88, {0, 3, 4, 5}, false, 0x5A0F},
 };
 
 int scale_note(const Style& st, int degree) {
