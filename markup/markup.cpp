@@ -7,6 +7,9 @@
 // the empty node after a real file, the empty tag that swallows the rest of
 // the file), so the steps below follow the rules one by one.
 //
+// Attribute splitting, upper-casing and entity decoding touch one node each
+// and read no file, so each node gets them right when it is made.
+//
 // The file is taken into memory once: an archive member is read in place
 // through its data pointer, a real file is read whole. The tokenizer then
 // works on a small source that keeps the two end-of-file behaviours of the
@@ -153,7 +156,20 @@ inline bool is_delimiter(Tokenizer& t, int c) {
     return false;
 }
 
-MarkupNode* new_node() { return new (std::nothrow) MarkupNode; }
+// A node and the text it is parsed with share one allocation (the text right
+// after the record): half the allocations of a parse, and the text sits next
+// to its node. A text set later is a separate allocation.
+MarkupNode* new_node(size_t text_bytes = 0) {
+    void* block = ::operator new(sizeof(MarkupNode) + text_bytes, std::nothrow);
+    if (!block) return nullptr;
+    MarkupNode* node = new (block) MarkupNode;
+    if (text_bytes) node->buffer = node->text = reinterpret_cast<char*>(node + 1);
+    return node;
+}
+
+bool inline_buffer(const MarkupNode* node, const char* buffer) {
+    return buffer == reinterpret_cast<const char*>(node + 1);
+}
 
 void free_node(MarkupNode* node) {
     for (MarkupAttribute* a = node->attributes; a;) {
@@ -161,85 +177,31 @@ void free_node(MarkupNode* node) {
         delete a;
         a = next;
     }
-    delete[] node->buffer;
+    if (!inline_buffer(node, node->buffer)) delete[] node->buffer;
     delete[] node->attribute_buffer;
-    delete node;
+    node->~MarkupNode();
+    ::operator delete(node);
+}
+
+void link_last(MarkupFile* file, MarkupNode* node) {
+    if (file->last)
+        file->last->next = node;
+    else
+        file->first = node;
+    file->last = node;
 }
 
 // Appends a node holding the token tok[0..len). Null when memory runs out.
 MarkupNode* append_token(MarkupFile* file, const char* tok, int len) {
-    char* buffer = new (std::nothrow) char[size_t(len) + 1];
-    if (!buffer) return nullptr;
-    std::memcpy(buffer, tok, size_t(len));
-    buffer[len] = 0;
-    MarkupNode* node = markup_node_append(file);
-    if (!node) {
-        delete[] buffer;
-        return nullptr;
-    }
-    node->buffer = buffer;
-    node->text = buffer;
+    MarkupNode* node = new_node(size_t(len) + 1);
+    if (!node) return nullptr;
+    std::memcpy(node->buffer, tok, size_t(len));
+    node->buffer[len] = 0;
+    link_last(file, node);
     return node;
 }
 
-// Collects the nodes of the file into `file`. False when memory runs out.
-bool tokenize(Tokenizer& t, MarkupFile* file) {
-    static char tok[MARKUP_TOKEN_SIZE];
-    constexpr int longest = MARKUP_TOKEN_SIZE - 1;
-    int i = 0;
-    MarkupNode* last_text = nullptr;
-    int at_token_start = 1;
-
-    while (!source_eof(t.src)) {
-        int c = next_char(t);
-        tok[i] = char(c);
-        if (i == 0 && c != -1) {
-            // Leading delimiters are dropped; a run of them outside a tag
-            // that holds a space marks the previous word as spaced.
-            while (!t.pre && is_delimiter(t, c) && !source_eof(t.src)) {
-                if (!t.in_tag && at_token_start && t.space_seen) {
-                    if (last_text) last_text->space_after = 1;
-                    at_token_start = 0;
-                }
-                c = next_char(t);
-                tok[0] = char(c);
-            }
-        }
-        at_token_start = 0;
-        if (!is_delimiter(t, c)) {
-            // A token longer than the buffer keeps its first characters; the
-            // rest, up to its delimiter, is cut off.
-            if (i < longest) i++;
-        } else {
-            MarkupNode* node = append_token(file, tok, i);
-            if (!node) return false;
-            node->line_break = t.line_break_seen;
-            node->space_after = t.space_seen;
-            if (!t.in_tag) {
-                node->type = NODE_TEXT;
-                node->kind = t.pre ? KIND_PRE_LINE : KIND_WORD;
-                last_text = node;
-            } else {
-                node->type = NODE_TAG;
-                if (node->buffer[0] == '/') {
-                    node->kind = KIND_CLOSE;
-                    node->text = node->buffer + 1;
-                    if (!std::strcmp(node->text, "pre") || !std::strcmp(node->text, "PRE")) t.pre = 0;
-                } else {
-                    node->kind = KIND_OPEN;
-                    if (!std::strcmp(node->text, "pre") || !std::strcmp(node->text, "PRE")) t.pre = 1;
-                }
-            }
-            t.in_tag = (c == '<') ? 1 : 0;
-            i = 0;
-            at_token_start = 1;
-        }
-        if (t.tag_open) t.in_tag = 1;
-    }
-    return true;  // a token that never met its delimiter is dropped
-}
-
-// ---- after the file is closed -----------------------------------------------
+// ---- attributes, upper case, entities ----------------------------------------
 
 // The first `what` outside double quotes (a '"' toggles), or null.
 char* find_unquoted(char* s, char what) {
@@ -318,6 +280,71 @@ void decode_entities(char* s) {
     *out = 0;
 }
 
+// Collects the nodes of the file into `file`. False when memory runs out.
+// Each node is finished as soon as it is made (a tag split into its
+// attributes and upper-cased, a text's entities decoded): these steps look at
+// one node alone, so doing them while the node is fresh in the cache gives
+// the same list as doing them after the file is closed.
+bool tokenize(Tokenizer& t, MarkupFile* file) {
+    static char tok[MARKUP_TOKEN_SIZE];
+    constexpr int longest = MARKUP_TOKEN_SIZE - 1;
+    int i = 0;
+    MarkupNode* last_text = nullptr;
+    int at_token_start = 1;
+
+    while (!source_eof(t.src)) {
+        int c = next_char(t);
+        tok[i] = char(c);
+        if (i == 0 && c != -1) {
+            // Leading delimiters are dropped; a run of them outside a tag
+            // that holds a space marks the previous word as spaced.
+            while (!t.pre && is_delimiter(t, c) && !source_eof(t.src)) {
+                if (!t.in_tag && at_token_start && t.space_seen) {
+                    if (last_text) last_text->space_after = 1;
+                    at_token_start = 0;
+                }
+                c = next_char(t);
+                tok[0] = char(c);
+            }
+        }
+        at_token_start = 0;
+        if (!is_delimiter(t, c)) {
+            // A token longer than the buffer keeps its first characters; the
+            // rest, up to its delimiter, is cut off.
+            if (i < longest) i++;
+        } else {
+            MarkupNode* node = append_token(file, tok, i);
+            if (!node) return false;
+            node->line_break = t.line_break_seen;
+            node->space_after = t.space_seen;
+            if (!t.in_tag) {
+                node->type = NODE_TEXT;
+                node->kind = t.pre ? KIND_PRE_LINE : KIND_WORD;
+                last_text = node;
+                if (std::memchr(tok, '&', size_t(i))) decode_entities(node->text);
+            } else {
+                node->type = NODE_TAG;
+                if (node->buffer[0] == '/') {
+                    node->kind = KIND_CLOSE;
+                    node->text = node->buffer + 1;
+                    if (!std::strcmp(node->text, "pre") || !std::strcmp(node->text, "PRE")) t.pre = 0;
+                } else {
+                    node->kind = KIND_OPEN;
+                    if (!std::strcmp(node->text, "pre") || !std::strcmp(node->text, "PRE")) t.pre = 1;
+                }
+                if (!split_attributes(node)) return false;
+                upper_case(node->text);
+                for (MarkupAttribute* a = node->attributes; a; a = a->next) upper_case(a->name);
+            }
+            t.in_tag = (c == '<') ? 1 : 0;
+            i = 0;
+            at_token_start = 1;
+        }
+        if (t.tag_open) t.in_tag = 1;
+    }
+    return true;  // a token that never met its delimiter is dropped
+}
+
 char* copy_text(const char* text) {
     size_t len = std::strlen(text);
     char* copy = new (std::nothrow) char[len + 1];
@@ -359,22 +386,8 @@ int markup_parse(MarkupFile* file) {
     }
     detect_encoding(t.src.bytes, t.src.size, t.convert);
 
-    MarkupNode* before = file->last;
     bool ok = tokenize(t, file);
     vfile_close(f);
-
-    // The later steps see only the nodes of this parse.
-    MarkupNode* first = before ? before->next : file->first;
-    for (MarkupNode* n = first; n && ok; n = n->next)
-        if (n->type == NODE_TAG) ok = split_attributes(n);
-    for (MarkupNode* n = first; n; n = n->next) {
-        if (n->type == NODE_TAG) {
-            upper_case(n->text);
-            for (MarkupAttribute* a = n->attributes; a; a = a->next) upper_case(a->name);
-        } else if (n->type == NODE_TEXT) {
-            decode_entities(n->text);
-        }
-    }
     return ok ? 1 : 0;
 }
 
@@ -382,11 +395,7 @@ MarkupNode* markup_node_append(MarkupFile* file) {
     if (!file) return nullptr;
     MarkupNode* node = new_node();
     if (!node) return nullptr;
-    if (file->last)
-        file->last->next = node;
-    else
-        file->first = node;
-    file->last = node;
+    link_last(file, node);
     return node;
 }
 
@@ -427,10 +436,13 @@ void markup_node_set_text(MarkupNode* node, const char* text) {
     if (!node) return;
     char* copy = copy_text(text ? text : "");
     if (!copy) return;  // out of memory: the old text stays
-    if (node->attributes && !node->attribute_buffer)
+    if (inline_buffer(node, node->buffer)) {
+        // Part of the node itself: it stays, with any attributes cut from it.
+    } else if (node->attributes && !node->attribute_buffer) {
         node->attribute_buffer = node->buffer;  // the attributes are pieces of it
-    else
+    } else {
         delete[] node->buffer;
+    }
     node->buffer = copy;
     node->text = copy;
 }

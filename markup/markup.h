@@ -23,7 +23,9 @@ struct MarkupAttribute {
 
 struct MarkupNode {
     char* text = nullptr;        // the token (for a closing tag, one past the '/')
-    char* buffer = nullptr;      // the owned allocation that `text` points into
+    char* buffer = nullptr;      // the buffer `text` points into, owned by the node (a parsed
+                                 // node's buffer shares the node's allocation): change it only
+                                 // through markup_node_set_text, release it with the file
     char* attribute_buffer = nullptr;  // the parsed buffer kept for the attributes after markup_node_set_text
     int32_t type = 0;            // NODE_TEXT or NODE_TAG
     int32_t kind = 0;            // KIND_*

@@ -1,0 +1,53 @@
+// Parses arbitrary bytes, as an archive member or as a real file (the first
+// input byte chooses), then walks the node list and checks what every
+// consumer relies on: texts and attribute names are present and tokens stay
+// within the token buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "markup/markup.h"
+#include "vdisk/archive_write.h"
+#include "vdisk/vdisk.h"
+
+static void write_file(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string doc(reinterpret_cast<const char*>(data) + 1, size - 1);
+    static const std::string base = "/tmp/zanto-fuzz-parser-" + std::to_string(getpid());
+    std::string name;
+    if (data[0] & 1) {
+        write_file(base + ".res", archive_image({{"doc.zml", doc}}));
+        if (!vdisk_mount((base + ".res").c_str())) std::abort();
+        name = "doc.zml";
+    } else {
+        name = base + ".zml";
+        write_file(name, doc);
+    }
+    MarkupFile* file = markup_file_new(name.c_str());
+    if (!markup_parse(file)) std::abort();
+    size_t nodes = 0;
+    for (MarkupNode* n = file->first; n; n = n->next, ++nodes) {
+        if (!n->text || std::strlen(n->text) >= size_t(MARKUP_TOKEN_SIZE)) std::abort();
+        if (n->type != NODE_TEXT && n->type != NODE_TAG) std::abort();
+        for (MarkupAttribute* a = n->attributes; a; a = a->next)
+            if (!a->name || n->type != NODE_TAG) std::abort();
+    }
+    // Every node ends at a delimiter, and each delimiter is one input byte
+    // (or the one end of a real file).
+    if (nodes > doc.size() + 1) std::abort();
+    markup_dump(file);
+    markup_file_free(file);
+    vdisk_unmount();
+    return 0;
+}
