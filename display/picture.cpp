@@ -40,39 +40,41 @@ struct VFileCloser {
 
 constexpr int64_t BMP_MAX_PIXELS = int64_t{16384} * 16384;
 
-// The whole file: the reader works on memory, so a file that ends early
-// simply reads 0 for every byte it lacks, without a read per byte.
-std::vector<uint8_t> read_whole(VFile* file)
+// Reads up to `count` bytes; whatever the file lacks reads as 0. Returns
+// false once the file has ended.
+bool read_or_zero(VFile* file, uint8_t* buffer, size_t count)
 {
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    for (;;) {
-        int n = vfile_read(chunk, 1, sizeof chunk, file);
+    size_t got = 0;
+    while (got < count) {
+        int n = vfile_read(buffer + got, 1, static_cast<int>(count - got), file);
         if (n <= 0)
             break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        got += static_cast<size_t>(n);
     }
-    return bytes;
+    if (got < count)
+        std::memset(buffer + got, 0, count - got);
+    return got == count;
 }
 
-struct ByteReader {
-    const std::vector<uint8_t>& bytes;
-    int64_t at = 0;
-    uint8_t byte()
-    {
-        uint8_t b = at >= 0 && at < static_cast<int64_t>(bytes.size()) ? bytes[static_cast<size_t>(at)] : 0;
-        ++at;
-        return b;
+// Reads and drops `count` bytes; false once the file has ended.
+bool skip_bytes(VFile* file, int64_t count)
+{
+    uint8_t scratch[4096];
+    while (count > 0) {
+        int chunk = count < static_cast<int64_t>(sizeof scratch) ? static_cast<int>(count) : static_cast<int>(sizeof scratch);
+        int n = vfile_read(scratch, 1, chunk, file);
+        if (n <= 0)
+            return false;
+        count -= n;
     }
-    uint32_t u32()
-    {
-        uint32_t v = byte();
-        v |= static_cast<uint32_t>(byte()) << 8;
-        v |= static_cast<uint32_t>(byte()) << 16;
-        v |= static_cast<uint32_t>(byte()) << 24;
-        return v;
-    }
-};
+    return true;
+}
+
+uint32_t le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
 
 std::unique_ptr<Image> bmp_load(const char* name)
 {
@@ -80,26 +82,20 @@ std::unique_ptr<Image> bmp_load(const char* name)
     if (!file)
         return nullptr;
     VFileCloser closer{file};
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = read_whole(file);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    ByteReader in{bytes};
 
-    if (in.byte() != 'B' || in.byte() != 'M')
+    // The 14-byte file header and the 40-byte information header; the pixel
+    // rows follow directly (the offset field must say 54).
+    uint8_t header[54];
+    bool more = read_or_zero(file, header, sizeof header);
+    if (header[0] != 'B' || header[1] != 'M')
         return nullptr;
-    in.u32();  // file size: not used
-    in.u32();  // reserved
-    if (in.u32() != 54)
+    if (le32(header + 10) != 54)
         return nullptr;
-    in.u32();  // information header size: not used
-    const int32_t width = static_cast<int32_t>(in.u32());
-    const int32_t height = static_cast<int32_t>(in.u32());
-    const uint32_t planes_and_bits = in.u32();
-    const uint32_t compression = in.u32();
-    const int32_t data_size = static_cast<int32_t>(in.u32());
+    const int32_t width = static_cast<int32_t>(le32(header + 18));
+    const int32_t height = static_cast<int32_t>(le32(header + 22));
+    const uint32_t planes_and_bits = le32(header + 26);
+    const uint32_t compression = le32(header + 30);
+    const int32_t data_size = static_cast<int32_t>(le32(header + 34));
 
     // Only what the reader can read correctly is accepted: 24 bits,
     // uncompressed, a sane size. A negative height is a top-down picture.
@@ -114,8 +110,10 @@ std::unique_ptr<Image> bmp_load(const char* name)
         return nullptr;
     image->width = width;
     image->height = static_cast<int32_t>(rows);
+    std::vector<uint8_t> row;
     try {
         image->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0u);
+        row.resize(static_cast<size_t>(width) * 3);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -128,20 +126,17 @@ std::unique_ptr<Image> bmp_load(const char* name)
     if (padding < 0 || (3 * static_cast<int64_t>(width)) % 4 == 0)
         padding = 0;
 
-    in.at = 54;
-    const int64_t size = static_cast<int64_t>(bytes.size());
-    for (int64_t r = 0; r < rows; ++r) {
-        if (in.at >= size)
-            break;  // the rest of the file reads as zeros, which the pixels already are
+    // Once the file has ended the remaining rows stay 0, as the reads would
+    // give them.
+    for (int64_t r = 0; r < rows && more; ++r) {
+        more = read_or_zero(file, row.data(), row.size());
         const int64_t picture_row = height < 0 ? r : rows - 1 - r;
         uint32_t* out = image->pixels.data() + static_cast<size_t>(picture_row) * static_cast<size_t>(width);
-        for (int32_t c = 0; c < width; ++c) {
-            uint32_t blue = in.byte();
-            uint32_t green = in.byte();
-            uint32_t red = in.byte();
-            out[c] = (red << 16) | (green << 8) | blue;
-        }
-        in.at += padding;
+        const uint8_t* in = row.data();
+        for (int32_t c = 0; c < width; ++c, in += 3)
+            out[c] = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
+        if (more)
+            more = skip_bytes(file, padding);
     }
     return image;
 }

@@ -1,0 +1,16 @@
+// Shared by the display fuzz targets: a private working folder, the input
+// written to a file there (pictures and screen definitions are read through
+// the file access layer), and fatal errors turned into exceptions so that a
+// refused input ends the run of one input, not the fuzzer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct FuzzFatal {};
+
+// Once per process: enters a fresh temporary folder, installs the throwing
+// fatal error hook and a 64 x 48 display.
+void fuzz_display_setup();
+// Writes `size` bytes to `name` in the working folder.
+void fuzz_write(const std::string& name, const uint8_t* data, size_t size);
