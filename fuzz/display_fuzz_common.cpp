@@ -6,9 +6,25 @@
 
 #include "display/display.h"
 
+#include <fcntl.h>
+
 namespace {
 void throw_fatal(const char*) { throw FuzzFatal{}; }
+char folder[] = "/tmp/zanto-fuzz-XXXXXX";
 }  // namespace
+
+FuzzFolder::FuzzFolder() : previous(open(".", O_RDONLY | O_DIRECTORY))
+{
+    if (previous < 0 || chdir(folder) != 0)
+        std::abort();
+}
+
+FuzzFolder::~FuzzFolder()
+{
+    if (fchdir(previous) != 0)
+        std::abort();
+    close(previous);
+}
 
 void fuzz_display_setup()
 {
@@ -16,8 +32,7 @@ void fuzz_display_setup()
     if (done)
         return;
     done = true;
-    char folder[] = "/tmp/zanto-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0)
+    if (!mkdtemp(folder))
         std::abort();
     fatal_error_hook = throw_fatal;
     display_init(64, 48, 0);

@@ -9,8 +9,15 @@
 
 struct FuzzFatal {};
 
-// Once per process: enters a fresh temporary folder, installs the throwing
+// Once per process: makes a fresh temporary folder, installs the throwing
 // fatal error hook and a 64 x 48 display.
 void fuzz_display_setup();
-// Writes `size` bytes to `name` in the working folder.
+// Enters the temporary folder for the run of one input and goes back
+// afterwards (libFuzzer reads its corpus by relative paths between runs).
+struct FuzzFolder {
+    FuzzFolder();
+    ~FuzzFolder();
+    int previous;
+};
+// Writes `size` bytes to `name` in the current folder.
 void fuzz_write(const std::string& name, const uint8_t* data, size_t size);

@@ -34,6 +34,7 @@ bool too_large(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_display_setup();
+    FuzzFolder in_folder;
     if (too_large(data, size))
         return 0;
     fuzz_write("input.jpg", data, size);

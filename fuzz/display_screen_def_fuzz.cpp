@@ -34,7 +34,9 @@ void write_pictures()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool once = (fuzz_display_setup(), write_pictures(), true);
+    fuzz_display_setup();
+    FuzzFolder in_folder;
+    static bool once = (write_pictures(), true);
     (void)once;
     // Names with a slash would reach files outside the working folder
     // (devices among them); the loader takes names as the magazine gives them.
