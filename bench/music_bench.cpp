@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -64,6 +65,30 @@ void BM_render_one_second(benchmark::State& state) {
 BENCHMARK(BM_render_one_second)
     ->Args({44100, 2})->Args({44100, 8})->Args({44100, 16})->Args({22050, 8})->Args({11025, 8})
     ->Unit(benchmark::kMillisecond);
+
+// The demo magazine's own modules (made by the build), the music a reader
+// actually hears.
+void BM_render_demo_module(benchmark::State& state, const char* name) {
+    std::string path = std::string(ZANTO_BINARY_DIR) + "/magazine/members/" + name;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!platform_audio_open(44100) || !platform_music_play_file(path.c_str())) {
+        platform_audio_close();
+        state.SkipWithError("the demo magazine's module was not built");
+        return;
+    }
+    std::vector<int16_t> buffer(44100 * 2);
+    double cpu = thread_cpu_seconds();
+    for (auto _ : state) {
+        platform_music_render(buffer.data(), 44100);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["core_share_percent"] =
+        100.0 * (thread_cpu_seconds() - cpu) / double(state.iterations());
+    platform_audio_close();
+}
+BENCHMARK_CAPTURE(BM_render_demo_module, liczby, "liczby.xm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_render_demo_module, snieg, "snieg.xm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_render_demo_module, wieczor, "wieczor.xm")->Unit(benchmark::kMillisecond);
 
 // The whole path as the viewer runs it: SDL's audio thread calling back in
 // real time for three seconds; the process's CPU time over the wall time.
