@@ -63,15 +63,32 @@ bool starts_with_ci(const char* text, const char* pattern, size_t n) {
 }
 
 struct Query {
-    const char* text;  // code page 1250
+    const char* text;    // code page 1250
+    std::string folded;  // the same with ASCII letters in upper case
     size_t length;
     int by_author, by_content, whole_words;
 };
 
+// find_substring_ci(q.text, text) >= 0, with the pattern folded once: every
+// word of every article passes here.
+bool contains_ci(const Query& q, const char* text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(q.folded.data());
+    const size_t n = q.length;
+    const unsigned char first = p[0];
+    for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t; ++t) {
+        if (fold(*t) != first) continue;
+        size_t k = 1;
+        while (k < n && t[k] && fold(t[k]) == p[k]) ++k;
+        if (k == n) return true;
+        if (!t[k]) return false;  // the rest of the text is shorter than the pattern
+    }
+    return false;
+}
+
 bool text_node_hits(const Query& q, const char* node_text) {
     switch (q.whole_words) {
     case 0:
-        return find_substring_ci(q.text, node_text) >= 0;
+        return contains_ci(q, node_text);
     case 1:
         // Starts with the search text and is exactly as long.
         return starts_with_ci(node_text, q.text, q.length) && node_text[q.length] == '\0';
@@ -212,7 +229,8 @@ void search_articles(const char* text, int author, int content, int whole) {
     std::string wanted;
     bool content_can_hit = content == 1 && (whole == 0 || whole == 1);
     if (cp1250_from_utf8(typed, &wanted) && (author == 1 || content_can_hit)) {
-        Query q{wanted.c_str(), wanted.size(), author, content, whole};
+        Query q{wanted.c_str(), wanted, wanted.size(), author, content, whole};
+        for (char& c : q.folded) c = char(fold(static_cast<unsigned char>(c)));
         RawPattern raw;
         bool filter = make_raw_pattern(wanted, &raw);
         int count = vdisk_entry_count();

@@ -152,6 +152,26 @@ TEST_F(SearchTest, LastTitleBeforeTheHitCounts) {
     ASSERT_EQ(vdisk_mount(dir->file("zanto.res").c_str()), 1);
 }
 
+TEST_F(SearchTest, PartialMatchesRestartOneCharacterOn) {
+    vdisk_unmount();
+    fixture::ScratchDir d;
+    std::string path = d.write("r.res", fixture::archive({
+        {"r.zml", "<TITLE NAME=R><P>aaab xsno</P>\n"},
+    }));
+    ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+    const struct {
+        const char* text;
+        bool found;
+    } cases[] = {{"aab", true}, {"AAB", true}, {"aaab", true}, {"aaaab", false},
+                 {"sno", true}, {"snow", false}, {"b", true}, {"bx", false}};
+    for (const auto& c : cases) {
+        search_articles(c.text, 0, 1, 0);
+        EXPECT_EQ(flist, c.found ? 1 : 0) << c.text;
+    }
+    vdisk_unmount();
+    ASSERT_EQ(vdisk_mount(dir->file("zanto.res").c_str()), 1);
+}
+
 TEST(Cp1250, EveryByteRoundTrips) {
     for (int b = 1; b < 256; ++b) {
         char one[2] = {char(b), 0};
