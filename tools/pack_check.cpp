@@ -1,7 +1,905 @@
-// zanto-pack check: checks a magazine archive. Not written yet.
-#include <cstdio>
+// zanto-pack check: reads every screen and document of an archive as the
+// viewer reads them and reports what a reader would meet. See pack_check.h.
+//
+// The documents are parsed by the viewer's own parser, fonts are loaded and
+// measured by the viewer's own font code, and names are looked up with the
+// file access layer's rule (the first member whose name begins with the name
+// asked for, without regard to ASCII case). Pictures are examined here rather
+// than loaded, because the viewer ends the program on a picture it cannot
+// decode; the checker wants to say why instead.
+#include "tools/pack_check.h"
 
-int pack_check(int /*argc*/, char** /*argv*/) {
-    std::fputs("check: not available yet\n", stderr);
-    return 1;
+#include <algorithm>
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "common/strings.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "display/picture.h"
+#include "display/sprite.h"
+#include "markup/markup.h"
+#include "vdisk/vdisk.h"
+
+namespace {
+
+// Files the viewer asks for by name.
+const char* const REQUIRED_FILES[] = {
+    "setup.sdl", "setupdef.zml", "help.zml", "setuphelp.zml", "music.zml", "error.zml",
+    "index.hdp", "plazma.jpg", "ptaszek.bmp", "linia.jpg", "dosfont.bmp", "font1.bmp",
+};
+
+bool contains(const std::string& text, const char* pattern) {
+    return find_substring(pattern, text.c_str()) >= 0;
+}
+bool quoted(const char* value) { return value && value[0] == '"'; }
+bool is_document_name(const std::string& name) { return contains(name, ".zml") || contains(name, ".hdp"); }
+bool is_module_name(const std::string& name) { return contains(name, ".mo3") || contains(name, ".xm"); }
+
+// ---- archive members ------------------------------------------------------
+
+// The member the viewer opens for `name`, or -1 (the file access layer's rule).
+int find_member(const std::string& name) {
+    if (name.empty()) return -1;
+    for (int i = 0; i < vdisk_entry_count(); i++)
+        if (find_substring_ci(name.c_str(), vdisk_entry(i)->name) == 0) return i;
+    return -1;
+}
+std::string member_bytes(int index) {
+    return std::string(reinterpret_cast<const char*>(vdisk_member_data(index)), vdisk_entry(index)->size);
+}
+
+// ---- pictures --------------------------------------------------------------
+
+struct PictureInfo {
+    bool found = false;
+    bool readable = false;
+    bool jpeg = false;
+    int width = 0, height = 0;
+    std::string problem;  // why the reader cannot read it
+    std::string warning;  // what the reader reads, though not as meant
+};
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    std::string message;
+    bool warned = false;
+};
+
+void jpeg_fail(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    char buffer[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, buffer);
+    e->message = buffer;
+    std::longjmp(e->jump, 1);
+}
+void jpeg_note(j_common_ptr cinfo, int level) {
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    if (level < 0 && !e->warned) {
+        char buffer[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, buffer);
+        e->message = buffer;
+        e->warned = true;
+    }
+}
+
+// Decodes the whole JPEG with an error manager that comes back instead of
+// ending the program, so that a broken picture becomes a report.
+void examine_jpeg(const std::string& bytes, PictureInfo& info) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    std::vector<unsigned char> row;  // made before the jump point, so a jump back never skips its release
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpeg_fail;
+    err.mgr.emit_message = jpeg_note;
+    jpeg_create_decompress(&cinfo);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        info.problem = bytes.empty() ? "the file is empty" : "libjpeg cannot decode it: " + err.message;
+        return;
+    }
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    info.width = int(cinfo.output_width);
+    info.height = int(cinfo.output_height);
+    int components = cinfo.output_components;
+    row.resize(size_t(cinfo.output_width) * size_t(components));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (components != 3) {
+        info.problem = "a JPEG with " + std::to_string(components) + " colour component(s); the reader takes three";
+        return;
+    }
+    if (err.warned) info.warning = "libjpeg warns: " + err.message;
+    info.readable = true;
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+// The reader's BMP: "BM", pixel data at 54, 24 bits, bottom row first, the
+// row padding taken from the pixel-data size field.
+void examine_bmp(const std::string& name, const std::string& b, PictureInfo& info) {
+    if (b.size() >= 2 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xD8) {
+        info.problem = "it holds a JPEG, but the reader treats a name as JPEG only when the text after its first "
+                       "dot is exactly \"jpg\"; \"" + name + "\" is read as a BMP and refused";
+        return;
+    }
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+        info.problem = "not a BMP the reader accepts: it does not begin with \"BM\"";
+        return;
+    }
+    if (le32(b, 10) != 54) {
+        info.problem = "a BMP whose pixel data does not start at byte 54 (it says " + std::to_string(le32(b, 10)) +
+                       "); the reader refuses it";
+        return;
+    }
+    int32_t width = int32_t(le32(b, 18)), height = int32_t(le32(b, 22));
+    uint32_t bits = le32(b, 26) >> 16, compression = le32(b, 30), data_size = le32(b, 34);
+    if (bits != 24 || compression != 0) {
+        info.problem = "a BMP of " + std::to_string(bits) + " bits" + (compression ? ", compressed" : "") +
+                       "; the reader reads every BMP as uncompressed 24 bits";
+        return;
+    }
+    if (width <= 0 || height <= 0) {
+        info.problem = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels; the reader needs a positive width and a positive height (bottom row first)";
+        return;
+    }
+    int64_t row = int64_t(width) * 3, padding = (4 - row % 4) % 4;
+    int64_t read_padding = int64_t(data_size) / height - row;  // what the reader will skip
+    if (read_padding < 0) read_padding = 0;
+    if (padding != 0 && read_padding != padding) {
+        info.problem = "a BMP whose pixel-data size field (" + std::to_string(data_size) +
+                       ") does not give its row padding of " + std::to_string(padding) +
+                       " bytes; the reader would shear the picture";
+        return;
+    }
+    if (int64_t(b.size()) < 54 + (row + read_padding) * height) {
+        info.problem = "a BMP cut short: its rows need " + std::to_string(54 + (row + read_padding) * height) +
+                       " bytes, the file has " + std::to_string(b.size());
+        return;
+    }
+    info.width = width;
+    info.height = height;
+    info.readable = true;
+}
+
+std::map<std::string, PictureInfo> g_pictures;
+
+const PictureInfo& picture(const std::string& name) {
+    auto it = g_pictures.find(name);
+    if (it != g_pictures.end()) return it->second;
+    PictureInfo info;
+    int index = find_member(name);
+    if (index >= 0) {
+        info.found = true;
+        std::string bytes = member_bytes(index);
+        info.jpeg = picture_is_jpeg_name(name.c_str());
+        if (info.jpeg) examine_jpeg(bytes, info);
+        else examine_bmp(name, bytes, info);
+    }
+    return g_pictures[name] = info;
+}
+
+// ---- fonts ---------------------------------------------------------------
+
+struct FatalError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+void throw_fatal(const char* message) { throw FatalError(message); }
+
+SpriteList* g_fonts = nullptr;
+std::map<std::string, Sprite*> g_font_sprites;
+
+// The viewer's font made from `file` (regular for dosfont.bmp), or null with
+// the reason in *problem.
+Sprite* load_font(const std::string& file, std::string* problem) {
+    auto it = g_font_sprites.find(file);
+    if (it != g_font_sprites.end()) {
+        if (!it->second) *problem = "cannot be used as a font (see above)";
+        return it->second;
+    }
+    Sprite* sprite = nullptr;
+    const PictureInfo& p = picture(file);
+    if (!p.found) {
+        *problem = "the font picture " + file + " is not in the archive";
+    } else if (!p.readable) {
+        *problem = "the font picture " + file + " cannot be read: " + p.problem;
+    } else {
+        void (*saved)(const char*) = fatal_error_hook;
+        fatal_error_hook = throw_fatal;
+        try {
+            sprite = file == "dosfont.bmp" ? font_add_regular(g_fonts, file.c_str(), file.c_str())
+                                           : font_add(g_fonts, file.c_str(), file.c_str());
+        } catch (const FatalError& e) {
+            *problem = std::string("the viewer stops on it: ") + e.what();
+            sprite = nullptr;
+        }
+        fatal_error_hook = saved;
+    }
+    g_font_sprites[file] = sprite;
+    return sprite;
+}
+
+// ---- the checker ---------------------------------------------------------
+
+struct Viewport {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator<(const Viewport& o) const {
+        return std::tie(left, top, width, height) < std::tie(o.left, o.top, o.width, o.height);
+    }
+};
+
+struct Screen {
+    std::string name;
+    bool ok = false;               // parsed, with tlo0, viewport and title
+    Viewport viewport;
+    std::string start_document;
+    std::set<std::string> sprite_names;
+};
+
+struct Checker {
+    std::vector<CheckProblem> problems;
+    std::map<std::string, std::vector<std::string>> sections;  // document -> its SECTION names
+    std::map<std::string, Screen> screens;
+    std::set<std::string> cover_values, panel_values;           // reg:// values for the two screens
+
+    void report(bool error, const std::string& member, const std::string& where, const std::string& message) {
+        problems.push_back({error, member, where, message});
+    }
+    void error(const std::string& member, const std::string& where, const std::string& message) {
+        report(true, member, where, message);
+    }
+    void warning(const std::string& member, const std::string& where, const std::string& message) {
+        report(false, member, where, message);
+    }
+
+    void check_picture_use(const std::string& member, const std::string& where, const std::string& file,
+                           bool keyed, const char* what);
+    void check_target(const std::string& member, const std::string& where, const std::string& target,
+                      bool immediate);
+    void check_screen(const std::string& name, MarkupFile* file);
+    void check_document(const std::string& name, MarkupFile* file, const std::vector<Viewport>& viewports);
+    void check_code_page(const std::string& name, const std::string& bytes);
+};
+
+std::string tag_text(const MarkupNode* node) {
+    std::string s = node->kind == KIND_CLOSE ? "</" : "<";
+    s += node->text;
+    for (const MarkupAttribute* a = node->attributes; a; a = a->next) {
+        s += " ";
+        s += a->name;
+        if (a->value) s += std::string("=") + a->value;
+    }
+    return s + ">";
+}
+
+void Checker::check_picture_use(const std::string& member, const std::string& where, const std::string& file,
+                                bool keyed, const char* what) {
+    const PictureInfo& p = picture(file);
+    if (!p.found) {
+        error(member, where, std::string(what) + " " + file + " is not in the archive");
+        return;
+    }
+    if (!p.readable) {
+        error(member, where, std::string(what) + " " + file + " cannot be read: " + p.problem);
+        return;
+    }
+    if (!p.warning.empty()) warning(member, where, std::string(what) + " " + file + ": " + p.warning);
+    if (keyed && p.jpeg)
+        warning(member, where, std::string(what) + " " + file +
+                                   " is shown with black as transparent, but JPEG blurs black; store it as a BMP");
+}
+
+// A link target as the dispatcher reads it: every form it contains acts.
+void Checker::check_target(const std::string& member, const std::string& where, const std::string& target,
+                           bool immediate) {
+    if (target.empty()) {
+        warning(member, where, "an empty target does nothing");
+        return;
+    }
+    if (target == "zanto://exit") return;
+    bool known = false;
+    std::string rest = target;
+    if (contains(target, "reg://")) {
+        known = true;
+        size_t slash = target.find('/');
+        std::string name = target.substr(slash + 2);
+        size_t hash = name.find('#');
+        if (hash == std::string::npos) {
+            warning(member, where, "a setting link without \"#\": it stores the whole target as the value");
+            return;
+        }
+        name = name.substr(0, hash);
+        std::string value = target.substr(target.find('#') + 1);
+        if (name == "panel" || name == "cover") {
+            (name == "panel" ? panel_values : cover_values).insert(value);
+            if (find_member(value) < 0)
+                error(member, where, "the setting \"" + name + "\" names the screen " + value +
+                                         ", which is not in the archive");
+            else if (!contains(value, ".sdl"))
+                warning(member, where, "the setting \"" + name + "\" should name a screen definition (.sdl)");
+        } else if (name == "music") {
+            if (is_module_name(value) && find_member(value) < 0)
+                error(member, where, "the setting \"music\" names the module " + value + ", which is not in the archive");
+        } else if (name == "fullscreen") {
+            if (value != "0" && value != "1")
+                warning(member, where, "the setting \"fullscreen\" takes 0 or 1");
+        } else if (name == "samplerate") {
+            if (value != "nosound" && value != "11025" && value != "22050" && value != "44100")
+                warning(member, where, "the setting \"samplerate\" takes nosound, 11025, 22050 or 44100; any other "
+                                       "value turns the music off");
+        } else if (name != "bta" && name != "btb" && name != "btc") {
+            warning(member, where, "\"" + name + "\" is not a setting the viewer reads");
+        }
+        rest = target;  // the later forms still look at the whole target
+    }
+    std::string section;
+    if (!contains(target, "reg://")) {
+        size_t hash = target.find('#');
+        if (hash != std::string::npos) {
+            section = target.substr(hash);
+            rest = target.substr(0, hash);
+        }
+    }
+    if (is_document_name(rest) && !contains(target, "reg://")) {
+        known = true;
+        if (find_member(rest) < 0) {
+            error(member, where, "a link to the document " + rest + ", which is not in the archive");
+        } else if (!section.empty()) {
+            int index = find_member(rest);
+            const auto& list = sections[vdisk_entry(index)->name];
+            bool found = false;
+            for (const std::string& s : list) found = found || s == section;
+            if (!found)
+                error(member, where, "a link to the section " + section + ", which " + rest + " does not define");
+        }
+        if (immediate && contains(rest, ".hdp") && !contains(rest, ".zml"))
+            warning(member, where, "an immediate link to an index page is opened in the middle of a layout; "
+                                   "use a .zml document");
+    }
+    if (is_module_name(rest) && !contains(target, "reg://")) {
+        known = true;
+        int index = find_member(rest);
+        if (index < 0) {
+            error(member, where, "a link to the music module " + rest + ", which is not in the archive");
+        } else if (contains(rest, ".xm")) {
+            std::string b = member_bytes(index);
+            if (b.compare(0, 17, "Extended Module: ") != 0)
+                warning(member, where, rest + " does not look like an XM module; the player will refuse it");
+        }
+    }
+    if (contains(rest, "mailto:") || contains(rest, "http://") || contains(rest, "ftp://")) known = true;
+    else if (contains(rest, "https://"))
+        warning(member, where, "the viewer hands on only http://, ftp:// and mailto: targets; \"https://\" is not "
+                               "one of them, so the link does nothing");
+    if (contains(rest, ".exe")) known = true;
+    if (contains(rest, ".sdl") && !contains(target, "reg://")) {
+        known = true;
+        if (find_member(rest) < 0) error(member, where, "a link to the screen " + rest + ", which is not in the archive");
+        else if (immediate) warning(member, where, "an immediate link to a screen replaces the screen during a layout");
+    }
+    if (!known) warning(member, where, "the target " + target + " has no form the viewer acts on; the link does nothing");
+}
+
+// Screen definitions: the values in force follow the loader's carry-over
+// rules (FILE and NAME carry, X Y T G start at 0, W H carry for EMPTY).
+void Checker::check_screen(const std::string& name, MarkupFile* file) {
+    Screen screen;
+    screen.name = name;
+    std::string file_value, name_value;
+    int w = 0, h = 0;
+    bool first_sprite = true;
+    std::map<std::string, std::string> first_kind;  // sprite name -> kind of the first sprite with it
+    std::map<std::string, Viewport> areas;
+    for (MarkupNode* n = file->first; n; n = n->next) {
+        if (n->type != NODE_TAG) continue;
+        std::string tag = n->text;
+        bool sprite_tag = tag == "BITMAP" || tag == "BUTTON" || tag == "PROGRESSBAR" || tag == "EMPTY";
+        if (!sprite_tag && tag != "STARTDOC") continue;
+        std::string where = tag_text(n);
+        int x = 0, y = 0, t = 0;
+        bool has_file = false;
+        for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+            std::string an = a->name;
+            bool known = an == "FILE" || an == "NAME" || an == "X" || an == "Y" || an == "T" || an == "G" ||
+                         an == "W" || an == "H";
+            if (!known) continue;
+            if (!a->value) {
+                warning(name, where, "the attribute " + an + " has no value");
+                continue;
+            }
+            if (quoted(a->value)) {
+                bool number = an != "FILE" && an != "NAME";
+                error(name, where, "the value of " + an + " is quoted; the viewer keeps the quotes, so " +
+                                       (number ? "it reads as 0" : "it names something that does not exist"));
+            }
+            if (an == "FILE") file_value = a->value, has_file = true;
+            else if (an == "NAME") name_value = a->value;
+            else if (an == "X") x = std::atoi(a->value);
+            else if (an == "Y") y = std::atoi(a->value);
+            else if (an == "T") t = std::atoi(a->value);
+            else if (an == "W" && tag == "EMPTY") w = std::atoi(a->value);
+            else if (an == "H" && tag == "EMPTY") h = std::atoi(a->value);
+        }
+        if (tag == "STARTDOC") {
+            if (has_file) screen.start_document = file_value;
+            continue;
+        }
+        if (n->kind == KIND_CLOSE)
+            warning(name, where, "a closing tag counts as one more " + tag + " with the values carried over");
+        if (name_value.empty()) {
+            error(name, where, "a sprite without a name");
+            continue;
+        }
+        if (tag != "EMPTY") {
+            if (file_value.empty()) error(name, where, "a picture sprite without a FILE");
+            else check_picture_use(name, where, file_value, t == 1, "the picture");
+            const PictureInfo& p = picture(file_value);
+            if (p.readable && (tag == "BUTTON" || tag == "PROGRESSBAR") && p.height % 2)
+                warning(name, where, "a two-frame picture of odd height; its last row is never shown");
+            if (name_value == "tlo0" && tag == "BITMAP" && !first_kind.count("tlo0") && !first_sprite)
+                warning(name, where, "the background tlo0 is not the first sprite, so it is drawn over the ones before it");
+        }
+        if (!first_kind.count(name_value)) {
+            first_kind[name_value] = tag;
+            if (tag == "EMPTY") areas[name_value] = {x, y, w, h};
+            if (tag == "BITMAP" && name_value == "tlo0") {
+                const PictureInfo& p = picture(file_value);
+                if (p.readable && (p.width != 800 || p.height != 600))
+                    warning(name, where, "the background is " + std::to_string(p.width) + " x " +
+                                             std::to_string(p.height) + "; the display takes that size");
+            }
+        }
+        screen.sprite_names.insert(name_value);
+        first_sprite = false;
+    }
+    bool ok = true;
+    auto require = [&](const char* sprite, const char* kind) {
+        auto it = first_kind.find(sprite);
+        if (it == first_kind.end()) {
+            error(name, "", std::string("the screen has no ") + kind + " named \"" + sprite + "\"");
+            ok = false;
+        } else if (it->second != kind) {
+            error(name, "", std::string("the first sprite named \"") + sprite + "\" is a " + it->second +
+                                ", not a " + kind);
+            ok = false;
+        }
+    };
+    require("tlo0", "BITMAP");
+    require("viewport", "EMPTY");
+    require("title", "EMPTY");
+    if (screen.start_document.empty())
+        warning(name, "", "no STARTDOC: the screen shows the previous screen's start document again");
+    else
+        check_target(name, "<STARTDOC FILE=" + screen.start_document + ">", screen.start_document, false);
+    if (ok) {
+        screen.viewport = areas["viewport"];
+        screen.ok = true;
+    }
+    screens[name] = screen;
+}
+
+struct Column {
+    int left = 0, right = 0;  // the line's edges: column_left, column_right - 2
+};
+
+// The viewer picks the code page with the most Polish letters; a document
+// whose guess is close may be read in the wrong one.
+void Checker::check_code_page(const std::string& name, const std::string& bytes) {
+    static const unsigned char rows[3][18] = {
+        {0xA4, 0x8F, 0xA8, 0x9D, 0xE3, 0xE0, 0x97, 0xBD, 0x8D, 0xA5, 0x86, 0xA9, 0x88, 0xE4, 0xA2, 0x98, 0xBE, 0xAB},
+        {0x8F, 0x95, 0x90, 0x9C, 0xA5, 0xA3, 0x98, 0xA1, 0xA0, 0x86, 0x8D, 0x91, 0x92, 0xA4, 0xA2, 0x9E, 0xA7, 0xA6},
+        {0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0xAF, 0x8F, 0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F},
+    };
+    static const char* const names[3] = {"852", "Mazovia", "1250"};
+    long counts[256] = {};
+    for (unsigned char c : bytes) counts[c]++;
+    long sums[3] = {};
+    for (int r = 0; r < 3; r++)
+        for (unsigned char c : rows[r]) sums[r] += counts[c];
+    int best = -1;
+    long best_sum = 0;
+    for (int r = 0; r < 3; r++)
+        if (sums[r] > best_sum) best = r, best_sum = sums[r];
+    if (best < 0) return;
+    for (int r = 0; r < 3; r++)
+        if (r != best && sums[r] * 2 > best_sum) {
+            warning(name, "", std::string("the code page is a close call (852: ") + std::to_string(sums[0]) +
+                                  ", Mazovia: " + std::to_string(sums[1]) + ", 1250: " + std::to_string(sums[2]) +
+                                  " letters); the viewer reads it as " + names[best] +
+                                  ". Add a few more Polish letters to make it clear");
+            return;
+        }
+}
+
+void Checker::check_document(const std::string& name, MarkupFile* file, const std::vector<Viewport>& viewports) {
+    std::string font_name = "font1.bmp";
+    bool colour_set = false, text_before_colour = false, title_seen = false;
+    std::vector<std::string> sections_so_far;
+    std::map<Viewport, Column> columns;  // per viewport the document is shown in
+    std::map<Viewport, std::pair<int, int>> start_end;
+    for (const Viewport& v : viewports) {
+        columns[v] = {v.left, v.left + v.width - 2};
+        start_end[v] = {v.left, v.left + v.width};
+    }
+    bool pre = false;
+    int dots_open = 0, dots_words = 0;
+    bool any_text = false;
+    for (MarkupNode* n = file->first; n; n = n->next) {
+        if (n->type == NODE_TEXT) {
+            if (!n->text || !*n->text) continue;
+            any_text = true;
+            if (dots_open) dots_words++;
+            if (!colour_set) text_before_colour = true;
+            std::string problem;
+            Sprite* font = load_font(font_name, &problem);
+            if (!font) continue;  // reported at the FONT tag
+            int width = text_width(font, n->text) + (n->space_after ? font->space_width : 0);
+            for (auto& [v, c] : columns)
+                if (width > c.right - c.left) {
+                    error(name, std::string("\"") + n->text + "\"",
+                          (pre ? "a preformatted line " : "a word ") + std::to_string(width) +
+                              " pixels wide in " + font_name + " is wider than its column (" +
+                              std::to_string(c.right - c.left) + " pixels); the viewer leaves it out");
+                    break;
+                }
+            continue;
+        }
+        std::string tag = n->text;
+        std::string where = tag_text(n);
+        bool open = n->kind == KIND_OPEN;
+        auto value_of = [&](const char* attr) { return markup_attribute_value(n, attr); };
+        if (tag == "PRE" && !n->attributes) pre = open;
+        if (tag == "TITLE") title_seen = true;
+        if (tag == "FONT") {
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                if (std::strcmp(a->name, "NAME") || !a->value) continue;
+                std::string v = a->value;
+                if (quoted(a->value)) {
+                    error(name, where, "the font name is quoted; the viewer keeps the quotes and finds no such font");
+                    font_name = "font1.bmp";
+                    continue;
+                }
+                if (contains(v, ".bmp") || v == "dosfont.bmp") {
+                    std::string problem;
+                    if (!load_font(v, &problem)) {
+                        error(name, where, problem);
+                    }
+                    font_name = v;
+                } else {
+                    warning(name, where, "\"" + v + "\" is no font file (.bmp); the text after it falls back to font1.bmp");
+                    font_name = "font1.bmp";
+                }
+            }
+        } else if (tag == "IMG") {
+            const char* img = nullptr;
+            int align = ALIGN_NONE;
+            bool keyed = false, align_first = false;
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                std::string an = a->name;
+                if (an == "NAME" && a->value) {
+                    img = a->value;
+                    align = ALIGN_NONE;
+                } else if (an == "ALIGN" && a->value) {
+                    std::string v = a->value;
+                    if (!img) align_first = true;
+                    if (v == "left") align = ALIGN_LEFT;
+                    else if (v == "right") align = ALIGN_RIGHT;
+                    else if (v != "none")
+                        warning(name, where, "ALIGN takes none, left or right in small letters; \"" + v +
+                                                 "\" leaves the picture placed like a word");
+                } else if (an == "I" && a->value && std::string(a->value) == "1") {
+                    keyed = true;
+                }
+            }
+            if (!img) {
+                error(name, where, "a picture without NAME");
+                continue;
+            }
+            if (align_first) warning(name, where, "ALIGN before NAME has no effect: NAME sets the picture back to inline");
+            if (quoted(img)) {
+                error(name, where, "the picture name is quoted; the viewer keeps the quotes and finds no such file");
+                continue;
+            }
+            check_picture_use(name, where, img, keyed, "the picture");
+            const PictureInfo& p = picture(img);
+            if (p.readable)
+                for (auto& [v, c] : columns)
+                    if (p.width > c.right - c.left) {
+                        if (align == ALIGN_NONE)
+                            error(name, where, "the picture is " + std::to_string(p.width) +
+                                                   " pixels wide, wider than its column (" +
+                                                   std::to_string(c.right - c.left) + "); the viewer leaves it out");
+                        else
+                            warning(name, where, "the floating picture is wider than its column and overlaps the text");
+                        break;
+                    }
+        } else if (tag == "LINK" && open) {
+            const char* target = value_of("NAME");
+            if (!target) continue;
+            if (quoted(target)) error(name, where, "the link target is quoted; the viewer keeps the quotes and finds nothing");
+            else check_target(name, where, target, false);
+        } else if (tag == "IMMLINK") {
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                if (std::strcmp(a->name, "NAME") || !a->value) continue;
+                if (quoted(a->value)) error(name, where, "the immediate target is quoted; the viewer keeps the quotes");
+                else check_target(name, where, a->value, true);
+            }
+        } else if (tag == "COLOR") {
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                std::string an = a->name;
+                if (an != "NAME" && an != "TEXT" && an != "LINK") continue;
+                if (an != "LINK") colour_set = true;
+                if (!a->value) continue;
+                std::string v = a->value;
+                if (quoted(a->value)) {
+                    error(name, where, "the colour is quoted; the viewer reads the digits one place off");
+                    continue;
+                }
+                bool hex = v.size() == 7 && v[0] == '#';
+                for (size_t i = 1; hex && i < 7; i++) hex = std::isxdigit(static_cast<unsigned char>(v[i]));
+                if (!hex) warning(name, where, "a colour is written #RRGGBB; \"" + v + "\" gives another colour");
+            }
+        } else if (tag == "PAGE" && open) {
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                std::string an = a->name;
+                if (an != "START" && an != "END" && an != "Y" && an != "STAY") continue;
+                if (!a->value) continue;
+                if (quoted(a->value)) {
+                    error(name, where, "the value of " + an + " is quoted; the viewer reads it as 0");
+                    continue;
+                }
+                std::string v = a->value;
+                if (an == "Y" && !v.empty() && v[0] == '#') {
+                    bool found = false;
+                    for (const std::string& s : sections_so_far) found = found || s == v;
+                    if (!found)
+                        error(name, where, "PAGE Y names the section " + v +
+                                               ", which is not defined before it; the column does not move");
+                }
+                for (auto& [vp, c] : columns) {
+                    auto& se = start_end[vp];
+                    if (an == "START") se.first = vp.left + std::atoi(a->value) * vp.width / 100;
+                    if (an == "END") se.second = std::atoi(a->value) * vp.width / 100;
+                }
+            }
+            for (auto& [vp, c] : columns) {
+                auto& se = start_end[vp];
+                if (se.second < se.first) std::swap(se.first, se.second);
+                c = {se.first, se.second - 2};
+            }
+        } else if (tag == "SECTION") {
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                if (std::strcmp(a->name, "NAME") || !a->value) continue;
+                if (quoted(a->value)) error(name, where, "the section name is quoted; no link can name it");
+                else if (a->value[0] != '#')
+                    warning(name, where, "a section reached by a link is named with its \"#\" (NAME=#part)");
+                sections_so_far.push_back(a->value);
+            }
+        } else if (tag == "DOTS") {
+            if (open) {
+                if (!any_text) error(name, where, "a dot leader needs text before it on its line");
+                dots_open++;
+                dots_words = 0;
+            } else if (dots_open > 0) {
+                dots_open--;
+                if (dots_words > 1)
+                    warning(name, where, "more than one word after the dots: the leader leaves no room for the "
+                                         "spaces between them and the line breaks; join them with &nbsp;");
+            }
+        }
+    }
+    if (dots_open > 0) error(name, "<DOTS>", "a dot leader without its closing </DOTS>");
+    if (contains(name, ".zml") && !title_seen && any_text)
+        warning(name, "", "no TITLE: the title area keeps the previous title, and the search lists the file name");
+    if (text_before_colour)
+        warning(name, "", "text comes before the first COLOR tag and takes the colour the previous document left");
+    if (font_name != "font1.bmp")
+        warning(name, "", "the document ends in the font " + font_name +
+                              "; the next document's text before its first FONT tag is set in it");
+}
+
+std::vector<CheckProblem> run_checks() {
+    Checker c;
+    const int count = vdisk_entry_count();
+
+    for (const char* required : REQUIRED_FILES)
+        if (find_member(required) < 0) c.error("zanto.res", "", std::string("the required file ") + required + " is missing");
+
+    // Parse every screen and document once, as the viewer would.
+    std::map<std::string, MarkupFile*> parsed;
+    std::vector<std::string> screens, documents;
+    for (int i = 0; i < count; i++) {
+        std::string name = vdisk_entry(i)->name;
+        bool screen = contains(name, ".sdl"), document = is_document_name(name);
+        if (!screen && !document) continue;
+        if (find_member(name) != i) {
+            c.warning(name, "", "the viewer never opens this member: the earlier member " +
+                                    std::string(vdisk_entry(find_member(name))->name) + " matches its name first");
+            continue;
+        }
+        MarkupFile* f = markup_file_new(name.c_str());
+        markup_parse(f);
+        parsed[name] = f;
+        (screen ? screens : documents).push_back(name);
+        std::string bytes = member_bytes(i);
+        if (!bytes.empty()) {
+            unsigned char last = static_cast<unsigned char>(bytes.back());
+            if (last != '>' && last != ' ' && last != '\n' && last != '\r' && last != '\t')
+                c.warning(name, "", "the file ends in the middle of a word; the viewer drops that last word");
+        }
+        if (bytes.find("<>") != std::string::npos)
+            c.error(name, "<>", "an empty tag: after a word it swallows the rest of the file");
+        if (document) c.check_code_page(name, bytes);
+    }
+    // Sections first, so that links may point forward to any document.
+    for (const std::string& d : documents)
+        for (MarkupNode* n = parsed[d]->first; n; n = n->next)
+            if (n->type == NODE_TAG && !std::strcmp(n->text, "SECTION"))
+                for (MarkupAttribute* a = n->attributes; a; a = a->next)
+                    if (!std::strcmp(a->name, "NAME") && a->value) c.sections[d].push_back(a->value);
+
+    // Links gather the values of the cover and panel settings, which tell
+    // cover screens from reading screens; so documents are walked once for
+    // their links before the screens are judged.
+    for (const std::string& s : screens) c.check_screen(s, parsed[s]);
+
+    // Which documents each screen shows: its start document and what links
+    // reach from there; on reading screens also help, music, error and
+    // (through the search) every article.
+    std::map<std::string, std::set<Viewport>> shown_in;
+    Checker scout;  // a silent pass to learn the cover and panel values
+    scout.sections = c.sections;
+    for (const std::string& d : documents)
+        for (MarkupNode* n = parsed[d]->first; n; n = n->next)
+            if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
+                for (MarkupAttribute* a = n->attributes; a; a = a->next)
+                    if (!std::strcmp(a->name, "NAME") && a->value && contains(a->value, "reg://"))
+                        scout.check_target(d, "", a->value, false);
+    for (const std::string& s : screens) {
+        const Screen& screen = c.screens[s];
+        if (!screen.ok) continue;
+        bool setup = s == "setup.sdl";
+        bool cover_only = scout.cover_values.count(s) && !scout.panel_values.count(s);
+        std::vector<std::string> queue;
+        std::set<std::string> seen;
+        auto push = [&](const std::string& target) {
+            if (contains(target, "reg://")) return;
+            std::string doc = target.substr(0, target.find('#'));
+            int index = find_member(doc);
+            if (!is_document_name(doc) || index < 0) return;
+            std::string member = vdisk_entry(index)->name;
+            if (parsed.count(member) && seen.insert(member).second) queue.push_back(member);
+        };
+        push(screen.start_document);
+        if (setup) push("setupdef.zml"), push("setuphelp.zml"), push("help.zml");
+        if (!setup && !cover_only) {
+            push("help.zml"), push("music.zml"), push("error.zml");
+            for (const std::string& d : documents)
+                if (contains(d, ".zml")) push(d);
+        }
+        while (!queue.empty()) {
+            std::string d = queue.back();
+            queue.pop_back();
+            shown_in[d].insert(screen.viewport);
+            for (MarkupNode* n = parsed[d]->first; n; n = n->next)
+                if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
+                    for (MarkupAttribute* a = n->attributes; a; a = a->next)
+                        if (!std::strcmp(a->name, "NAME") && a->value && !quoted(a->value)) push(a->value);
+        }
+    }
+    for (const std::string& d : documents) {
+        const auto& set = shown_in[d];
+        c.check_document(d, parsed[d], std::vector<Viewport>(set.begin(), set.end()));
+    }
+
+    // The cover: the dissolve walks 800 x 600 pixels of plazma.jpg.
+    const PictureInfo& plasma = picture("plazma.jpg");
+    if (plasma.found && !plasma.readable)
+        c.error("plazma.jpg", "", "the cover picture cannot be read: " + plasma.problem);
+    else if (plasma.readable && (plasma.width != 800 || plasma.height != 600))
+        c.error("plazma.jpg", "", "the cover dissolve needs 800 x 600 pixels; this picture has " +
+                                      std::to_string(plasma.width) + " x " + std::to_string(plasma.height));
+    for (const char* fixed : {"ptaszek.bmp", "linia.jpg"}) {
+        const PictureInfo& p = picture(fixed);
+        if (p.found && !p.readable) c.error(fixed, "", std::string("every screen loads it, but it cannot be read: ") + p.problem);
+    }
+    std::string problem;
+    if (find_member("font1.bmp") >= 0 && !load_font("font1.bmp", &problem)) c.error("font1.bmp", "", problem);
+    if (find_member("dosfont.bmp") >= 0 && !load_font("dosfont.bmp", &problem)) c.error("dosfont.bmp", "", problem);
+
+    for (auto& [name, f] : parsed) markup_file_free(f);
+
+    // Problems in member order (the archive's own first), then in the order met.
+    std::map<std::string, int> order;
+    order["zanto.res"] = -1;
+    for (int i = 0; i < count; i++) order.emplace(vdisk_entry(i)->name, i);
+    std::stable_sort(c.problems.begin(), c.problems.end(), [&](const CheckProblem& a, const CheckProblem& b) {
+        int oa = order.count(a.member) ? order[a.member] : count, ob = order.count(b.member) ? order[b.member] : count;
+        return oa < ob;
+    });
+    return c.problems;
+}
+
+}  // namespace
+
+std::vector<CheckProblem> check_magazine() {
+    g_pictures.clear();
+    g_font_sprites.clear();
+    g_fonts = sprite_list_create();
+    std::vector<CheckProblem> problems = run_checks();
+    sprite_list_destroy(g_fonts);
+    g_fonts = nullptr;
+    g_font_sprites.clear();
+    g_pictures.clear();
+    return problems;
+}
+
+std::string format_problem(const CheckProblem& p) {
+    std::string s = p.member + (p.error ? ": error: " : ": warning: ");
+    if (!p.where.empty()) s += p.where + ": ";
+    return s + p.message;
+}
+
+static const char* const check_help =
+    "Usage: zanto-pack check ARCHIVE\n"
+    "Reads every screen and document of ARCHIVE the way the viewer does and\n"
+    "prints one line for each problem a reader would meet:\n"
+    "  MEMBER: error: TAG: what is wrong\n"
+    "  MEMBER: warning: TAG: what may not be what the author meant\n"
+    "Errors: a picture or font that is missing or that the viewer cannot read\n"
+    "(a BMP it refuses, a JPEG whose name does not end in \"jpg\" after its first\n"
+    "dot); a link, start document or setting naming a document, screen or module\n"
+    "not in the archive; a link to a section its document does not define; a\n"
+    "quoted value where the viewer reads a number or a name; a required file\n"
+    "missing; a screen without \"tlo0\", \"viewport\" or \"title\"; a word or\n"
+    "picture wider than its column. Then a summary line.\n"
+    "Exit status: 1 when there is an error (or the archive does not mount),\n"
+    "0 otherwise (warnings alone included), 2 on a usage error.\n";
+
+int pack_check(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(check_help, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs("zanto-pack: check: needs exactly one archive\n", stderr);
+        std::fputs(check_help, stderr);
+        return 2;
+    }
+    if (!vdisk_mount(argv[1])) {
+        std::printf("%s: error: the viewer cannot mount it (missing, damaged, or its checksum does not match)\n", argv[1]);
+        return 1;
+    }
+    std::vector<CheckProblem> problems = check_magazine();
+    vdisk_unmount();
+    int errors = 0, warnings = 0;
+    for (const CheckProblem& p : problems) {
+        std::printf("%s\n", format_problem(p).c_str());
+        (p.error ? errors : warnings)++;
+    }
+    std::printf("%s: %d error%s, %d warning%s\n", argv[1], errors, errors == 1 ? "" : "s", warnings,
+                warnings == 1 ? "" : "s");
+    return errors ? 1 : 0;
 }

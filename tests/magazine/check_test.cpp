@@ -1,0 +1,358 @@
+// zanto-pack check: a small magazine made in code passes; each kind of
+// problem, planted in it one at a time, is reported as an error with its
+// member; and the demo magazine of the build passes without errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "tools/pack_check.h"
+#include "vdisk/archive_write.h"
+#include "vdisk/vdisk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pixels = std::vector<uint32_t>;
+
+// A BMP as the viewer reads it; `size_field` overrides the pixel-data size.
+std::string bmp(int w, int h, const Pixels& px, int bits = 24, long size_field = -1) {
+    int row = w * 3, pad = (4 - row % 4) % 4;
+    uint32_t data = uint32_t((row + pad) * h);
+    std::string b = "BM";
+    auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; i++) b += char((v >> (8 * i)) & 255);
+    };
+    u32(54 + data), u32(0), u32(54), u32(40), u32(uint32_t(w)), u32(uint32_t(h));
+    u32(1u | uint32_t(bits) << 16), u32(0), u32(size_field < 0 ? data : uint32_t(size_field));
+    u32(0), u32(0), u32(0), u32(0);
+    for (int y = h - 1; y >= 0; y--) {
+        for (int x = 0; x < w; x++) {
+            uint32_t p = px[size_t(y) * w + x];
+            b += char(p & 255), b += char((p >> 8) & 255), b += char((p >> 16) & 255);
+        }
+        b.append(size_t(pad), '\0');
+    }
+    return b;
+}
+std::string solid_bmp(int w, int h, uint32_t colour) { return bmp(w, h, Pixels(size_t(w) * h, colour)); }
+
+std::string jpeg(int w, int h) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(size_t(w) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < w; x++) row[size_t(x) * 3 + 2] = (unsigned char)((x + c.next_scanline) & 255);
+        JSAMPROW r[1] = {row.data()};
+        jpeg_write_scanlines(&c, r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    free(out);
+    return bytes;
+}
+
+// A proportional font of 106 glyphs, each two columns of white and a gap.
+std::string font_bmp(int glyph_width = 2) {
+    int w = 106 * (glyph_width + 1), h = 8;
+    Pixels px(size_t(w) * h, 0);
+    for (int g = 0; g < 106; g++)
+        for (int k = 0; k < glyph_width; k++)
+            for (int y = 1; y < 7; y++) px[size_t(y) * w + g * (glyph_width + 1) + k] = 0xFFFFFF;
+    return bmp(w, h, px);
+}
+
+const char* const SCREEN =
+    "<BITMAP NAME=tlo0 FILE=tlo.jpg X=0 Y=0>\n"
+    "<EMPTY NAME=title X=10 Y=10 W=200 H=12>\n"
+    "<EMPTY NAME=viewport X=10 Y=40 W=300 H=200>\n"
+    "<BUTTON NAME=exit FILE=exit.bmp X=400 Y=10>\n"
+    "<STARTDOC FILE=%s>\n";
+
+std::string screen(const char* start) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, SCREEN, start);
+    return buf;
+}
+std::string doc(const std::string& title, const std::string& body) {
+    return "<TITLE NAME=\"" + title + "\">\n<COLOR TEXT=#D0D0D0 LINK=#F0C040>\n" + body + "\n";
+}
+
+// A complete little magazine that passes the check without errors.
+std::map<std::string, std::string> good_magazine() {
+    std::map<std::string, std::string> m;
+    m["setup.sdl"] = screen("setup.zml");
+    m["panel.sdl"] = screen("index.hdp");
+    m["setup.zml"] = doc("Settings", "<LINK NAME=reg://panel#panel.sdl>panel</LINK> <LINK NAME=zanto.exe>read</LINK>");
+    m["setupdef.zml"] = "<IMMLINK NAME=reg://panel#panel.sdl NAME=reg://fullscreen#0>\n";
+    m["index.hdp"] = doc("Contents",
+                         "<LINK NAME=article.zml>Article</LINK><DOTS>me</DOTS>\n"
+                         "<LINK NAME=article.zml#two>Part two</LINK><DOTS>me</DOTS>\n"
+                         "<LINK NAME=song.xm>music</LINK> <LINK NAME=http://example.org/>web</LINK>");
+    m["article.zml"] = doc("Article",
+                           "<AUTHOR NAME=\"A. Writer\">\n<FONT NAME=big.bmp>Big words<FONT NAME=font1.bmp>\n"
+                           "<PAGE START=0 END=50>left <SECTION NAME=#two>\n<PAGE START=50 END=100 Y=#two>right\n"
+                           "<IMG NAME=pic.jpg ALIGN=right> <IMG NAME=icon.bmp I=1>\n<PRE>\n  code\n</PRE>\n");
+    for (const char* d : {"help.zml", "setuphelp.zml", "music.zml", "error.zml"})
+        m[d] = doc(d, "Some words <LINK NAME=index.hdp>home</LINK>");
+    m["font1.bmp"] = font_bmp();
+    m["big.bmp"] = font_bmp(4);
+    m["dosfont.bmp"] = solid_bmp(8, 256 * 16, 0xC0C0C0);
+    m["ptaszek.bmp"] = solid_bmp(7, 8, 0x40C040);
+    m["linia.jpg"] = jpeg(800, 2);
+    m["plazma.jpg"] = jpeg(800, 600);
+    m["tlo.jpg"] = jpeg(800, 600);
+    m["exit.bmp"] = solid_bmp(40, 20, 0x303080);
+    m["pic.jpg"] = jpeg(60, 40);
+    m["icon.bmp"] = solid_bmp(12, 12, 0x00FF00);
+    m["song.xm"] = std::string("Extended Module: song") + std::string(300, '\0');
+    return m;
+}
+
+class CheckTest : public ::testing::Test {
+protected:
+    void TearDown() override { vdisk_unmount(); }
+
+    std::string write_archive(const std::map<std::string, std::string>& members, const char* file = "check.res") {
+        std::vector<ArchiveMember> list;
+        for (const auto& [name, bytes] : members) list.push_back({name, bytes});
+        std::string image = archive_image(list);
+        std::ofstream(file, std::ios::binary) << image;
+        return file;
+    }
+    std::vector<CheckProblem> check(const std::map<std::string, std::string>& members) {
+        vdisk_unmount();
+        std::string path = write_archive(members);
+        EXPECT_EQ(vdisk_mount(path.c_str()), 1);
+        std::vector<CheckProblem> problems = check_magazine();
+        vdisk_unmount();
+        return problems;
+    }
+    static std::string listing(const std::vector<CheckProblem>& problems) {
+        std::string s;
+        for (const auto& p : problems) s += format_problem(p) + "\n";
+        return s;
+    }
+    static int errors(const std::vector<CheckProblem>& problems) {
+        int n = 0;
+        for (const auto& p : problems) n += p.error;
+        return n;
+    }
+};
+
+TEST_F(CheckTest, SmallMagazinePassesWithoutErrors) {
+    auto problems = check(good_magazine());
+    EXPECT_EQ(errors(problems), 0) << listing(problems);
+}
+
+struct PlantedProblem {
+    const char* kind;
+    std::function<void(std::map<std::string, std::string>&)> plant;
+    const char* member;    // where the error must be reported
+    const char* where;     // the tag (or word) named, a part of it
+    const char* message;   // a part of the message
+};
+
+const PlantedProblem PLANTED[] = {
+    {"missing picture", [](auto& m) { m["article.zml"] += "<IMG NAME=gone.jpg>\n"; },
+     "article.zml", "<IMG NAME=gone.jpg>", "gone.jpg is not in the archive"},
+    {"missing screen picture", [](auto& m) { m.erase("exit.bmp"); },
+     "panel.sdl", "<BUTTON NAME=exit", "exit.bmp is not in the archive"},
+    {"missing font", [](auto& m) { m["article.zml"] += "<FONT NAME=huge.bmp>text\n"; },
+     "article.zml", "<FONT NAME=huge.bmp>", "huge.bmp is not in the archive"},
+    {"font without glyphs", [](auto& m) { m["big.bmp"] = solid_bmp(30, 8, 0); },
+     "article.zml", "<FONT NAME=big.bmp>", "Trying to load empty bitmap"},
+    {"BMP of 8 bits", [](auto& m) { m["icon.bmp"] = bmp(4, 4, Pixels(16, 0xFFFFFF), 8); },
+     "article.zml", "<IMG NAME=icon.bmp I=1>", "uncompressed 24 bits"},
+    {"BMP without BM", [](auto& m) { m["icon.bmp"] = "XX" + solid_bmp(4, 4, 1).substr(2); },
+     "article.zml", "<IMG NAME=icon.bmp", "does not begin with \"BM\""},
+    {"BMP data not at 54", [](auto& m) { m["icon.bmp"][10] = 60; },
+     "article.zml", "<IMG NAME=icon.bmp", "byte 54"},
+    {"BMP sheared by its size field", [](auto& m) { m["icon.bmp"] = bmp(5, 3, Pixels(15, 0xFFFFFF), 24, 0); },
+     "article.zml", "<IMG NAME=icon.bmp", "shear"},
+    {"JPEG named .jpeg", [](auto& m) {
+         m["shot.jpeg"] = jpeg(10, 10);
+         m["article.zml"] += "<IMG NAME=shot.jpeg>\n";
+     },
+     "article.zml", "<IMG NAME=shot.jpeg>", "after its first dot"},
+    {"JPEG with two dots", [](auto& m) {
+         m["my.pic.jpg"] = jpeg(10, 10);
+         m["article.zml"] += "<IMG NAME=my.pic.jpg>\n";
+     },
+     "article.zml", "<IMG NAME=my.pic.jpg>", "after its first dot"},
+    {"broken JPEG", [](auto& m) { m["pic.jpg"] = "not a jpeg at all"; },
+     "article.zml", "<IMG NAME=pic.jpg", "libjpeg cannot decode it"},
+    {"link to a missing document", [](auto& m) { m["index.hdp"] += "<LINK NAME=gone.zml>x</LINK>\n"; },
+     "index.hdp", "<LINK NAME=gone.zml>", "gone.zml, which is not in the archive"},
+    {"start document missing", [](auto& m) { m["panel.sdl"] = screen("gone.hdp"); },
+     "panel.sdl", "<STARTDOC FILE=gone.hdp>", "not in the archive"},
+    {"link to a missing screen", [](auto& m) { m["index.hdp"] += "<LINK NAME=other.sdl>x</LINK>\n"; },
+     "index.hdp", "<LINK NAME=other.sdl>", "the screen other.sdl"},
+    {"link to a missing module", [](auto& m) { m["index.hdp"] += "<LINK NAME=tune.xm>x</LINK>\n"; },
+     "index.hdp", "<LINK NAME=tune.xm>", "the music module tune.xm"},
+    {"setting naming a missing screen", [](auto& m) { m["setup.zml"] += "<LINK NAME=reg://panel#no.sdl>x</LINK>\n"; },
+     "setup.zml", "<LINK NAME=reg://panel#no.sdl>", "names the screen no.sdl"},
+    {"link to an undefined section", [](auto& m) { m["index.hdp"] += "<LINK NAME=article.zml#three>x</LINK>\n"; },
+     "index.hdp", "<LINK NAME=article.zml#three>", "#three, which article.zml does not define"},
+    {"PAGE Y naming an undefined section", [](auto& m) { m["article.zml"] += "<PAGE START=0 END=100 Y=#later>\n"; },
+     "article.zml", "<PAGE START=0 END=100 Y=#later>", "not defined before it"},
+    {"quoted number in a document", [](auto& m) { m["article.zml"] += "<PAGE START=\"50\">\n"; },
+     "article.zml", "<PAGE START=\"50\">", "quoted"},
+    {"quoted colour", [](auto& m) { m["article.zml"] += "<COLOR TEXT=\"#FF0000\">\n"; },
+     "article.zml", "<COLOR TEXT=\"#FF0000\">", "quoted"},
+    {"quoted picture name", [](auto& m) { m["article.zml"] += "<IMG NAME=\"pic.jpg\">\n"; },
+     "article.zml", "<IMG NAME=\"pic.jpg\">", "quoted"},
+    {"quoted link target", [](auto& m) { m["index.hdp"] += "<LINK NAME=\"article.zml\">x</LINK>\n"; },
+     "index.hdp", "<LINK NAME=\"article.zml\">", "quoted"},
+    {"quoted number in a screen", [](auto& m) {
+         m["panel.sdl"] = "<BITMAP NAME=tlo0 FILE=tlo.jpg X=\"0\">\n<EMPTY NAME=title X=1 Y=1 W=9 H=9>\n"
+                          "<EMPTY NAME=viewport X=1 Y=20 W=300 H=99>\n<STARTDOC FILE=index.hdp>\n";
+     },
+     "panel.sdl", "<BITMAP NAME=tlo0 FILE=tlo.jpg X=\"0\">", "quoted"},
+    {"required file missing", [](auto& m) { m.erase("music.zml"); },
+     "zanto.res", "", "music.zml is missing"},
+    {"required picture missing", [](auto& m) { m.erase("ptaszek.bmp"); },
+     "zanto.res", "", "ptaszek.bmp is missing"},
+    {"screen without tlo0", [](auto& m) {
+         m["panel.sdl"] = "<EMPTY NAME=title X=1 Y=1 W=9 H=9>\n<EMPTY NAME=viewport X=1 Y=20 W=300 H=99>\n"
+                          "<STARTDOC FILE=index.hdp>\n";
+     },
+     "panel.sdl", "", "no BITMAP named \"tlo0\""},
+    {"screen without viewport", [](auto& m) {
+         m["panel.sdl"] = "<BITMAP NAME=tlo0 FILE=tlo.jpg>\n<EMPTY NAME=title X=1 Y=1 W=9 H=9>\n"
+                          "<STARTDOC FILE=index.hdp>\n";
+     },
+     "panel.sdl", "", "no EMPTY named \"viewport\""},
+    {"screen without title", [](auto& m) {
+         m["setup.sdl"] = "<BITMAP NAME=tlo0 FILE=tlo.jpg>\n<EMPTY NAME=viewport X=1 Y=20 W=300 H=99>\n"
+                          "<STARTDOC FILE=setup.zml>\n";
+     },
+     "setup.sdl", "", "no EMPTY named \"title\""},
+    // The viewport is 300 wide; a glyph of the big font is 5 pixels with its gap.
+    {"word wider than the viewport", [](auto& m) { m["article.zml"] += "<FONT NAME=big.bmp>" + std::string(70, 'w') + "\n"; },
+     "article.zml", "\"wwwww", "wider than its column"},
+    {"word wider than its column", [](auto& m) { m["article.zml"] += "<PAGE START=0 END=30>" + std::string(40, 'm') + " ok\n"; },
+     "article.zml", "\"mmmm", "wider than its column"},
+    {"inline picture wider than the viewport", [](auto& m) {
+         m["wide.jpg"] = jpeg(400, 10);
+         m["article.zml"] += "<IMG NAME=wide.jpg>\n";
+     },
+     "article.zml", "<IMG NAME=wide.jpg>", "wider than its column"},
+    {"empty tag", [](auto& m) { m["help.zml"] = doc("Help", "word<> and the rest"); },
+     "help.zml", "<>", "swallows the rest"},
+    {"cover picture of the wrong size", [](auto& m) { m["plazma.jpg"] = jpeg(640, 480); },
+     "plazma.jpg", "", "800 x 600"},
+};
+
+class PlantedTest : public CheckTest, public ::testing::WithParamInterface<PlantedProblem> {};
+
+TEST_P(PlantedTest, IsReportedAsAnError) {
+    const PlantedProblem& p = GetParam();
+    auto m = good_magazine();
+    p.plant(m);
+    auto problems = check(m);
+    bool found = false;
+    for (const auto& q : problems)
+        found = found || (q.error && q.member == p.member && q.where.find(p.where) != std::string::npos &&
+                          q.message.find(p.message) != std::string::npos);
+    EXPECT_TRUE(found) << p.kind << ": expected an error in " << p.member << " at " << p.where << " saying \""
+                       << p.message << "\"; got:\n" << listing(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, PlantedTest, ::testing::ValuesIn(PLANTED),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* c = info.param.kind; *c; c++) n += std::isalnum((unsigned char)*c) ? *c : '_';
+                             return n;
+                         });
+
+TEST_F(CheckTest, WarningsAloneExitZeroAndErrorsExitOne) {
+    auto m = good_magazine();
+    m["index.hdp"] += "<IMG NAME=pic.jpg ALIGN=LEFT>\n";  // only a warning: placed like a word
+    std::string path = write_archive(m, "warn.res");
+    char cmd[] = "check";
+    std::vector<char*> argv = {cmd, path.data()};
+    EXPECT_EQ(pack_check(2, argv.data()), 0);
+
+    m["index.hdp"] += "<LINK NAME=gone.zml>x</LINK>\n";
+    path = write_archive(m, "error.res");
+    argv[1] = path.data();
+    EXPECT_EQ(pack_check(2, argv.data()), 1);
+
+    std::string missing = "no-such.res";
+    argv[1] = missing.data();
+    EXPECT_EQ(pack_check(2, argv.data()), 1);
+    EXPECT_EQ(pack_check(1, argv.data()), 2);
+}
+
+TEST_F(CheckTest, ClosePolishCodePageGuessIsWarned) {
+    auto m = good_magazine();
+    // One "ś" in code page 1250 (0x9C) is Mazovia's "Ł" as well: a tie that
+    // the viewer decides for Mazovia.
+    m["help.zml"] = doc("Help", "Wi\x9Cniewska wrote \x9C.");
+    auto problems = check(m);
+    bool warned = false;
+    for (const auto& q : problems)
+        warned = warned || (!q.error && q.member == "help.zml" && q.message.find("reads it as Mazovia") != std::string::npos);
+    EXPECT_TRUE(warned) << listing(problems);
+}
+
+TEST_F(CheckTest, JpegCutShortIsWarnedNotRefused) {
+    auto m = good_magazine();
+    std::string whole = jpeg(200, 200);
+    m["pic.jpg"] = whole.substr(0, whole.size() - 200);  // the tables stay, the picture stops early
+    auto problems = check(m);
+    bool warned = false;
+    for (const auto& q : problems)
+        warned = warned || (!q.error && q.member == "article.zml" && q.message.find("libjpeg warns") != std::string::npos);
+    EXPECT_TRUE(warned) << listing(problems);
+    EXPECT_EQ(errors(problems), 0) << listing(problems);
+}
+
+TEST_F(CheckTest, SeveralWordsAfterDotsAreWarned) {
+    auto m = good_magazine();
+    m["index.hdp"] += "Title<DOTS>two words</DOTS>\nOther<DOTS>two&nbsp;words</DOTS>\n";
+    auto problems = check(m);
+    int warned = 0;
+    for (const auto& q : problems)
+        warned += !q.error && q.member == "index.hdp" && q.message.find("&nbsp;") != std::string::npos;
+    EXPECT_EQ(warned, 1) << listing(problems);
+}
+
+// The demo magazine as the build makes it: every member packed afresh.
+TEST_F(CheckTest, DemoMagazinePassesWithoutErrors) {
+    fs::path dir = fs::path(ZANTO_BINARY_DIR) / "magazine" / "members";
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        m[e.path().filename().string()] = s.str();
+    }
+    auto problems = check(m);
+    EXPECT_EQ(errors(problems), 0) << listing(problems);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// zanto-pack check: the authors' lint. It reads every screen and document of
+// a mounted archive the way the viewer does and reports what a reader would
+// run into: missing or unreadable pictures and fonts, links that lead
+// nowhere, quoted values where the viewer reads numbers or names, missing
+// required files, incomplete screens, words too wide for their column.
+#pragma once
+#include <string>
+#include <vector>
+
+struct CheckProblem {
+    bool error = true;     // false: a warning
+    std::string member;    // the archive member (or the archive itself)
+    std::string where;     // the tag as written (upper-cased names), or the word
+    std::string message;
+};
+
+// Checks the archive mounted now (vdisk_mount). Problems in member order,
+// then in the order they are met inside each member.
+std::vector<CheckProblem> check_magazine();
+
+// "MEMBER: error: WHERE: MESSAGE" (WHERE left out when empty).
+std::string format_problem(const CheckProblem& problem);
+
+// The `check` command of zanto-pack: argv[0] is "check". Prints one line per
+// problem and a summary; exit status 1 when there was an error, 2 on a usage
+// error, 0 otherwise (warnings alone included).
+int pack_check(int argc, char** argv);
