@@ -1,0 +1,464 @@
+// The viewer end to end: the real program runs the fixture magazine in
+// script mode, headless, in a fresh working directory with a fresh settings
+// folder, and the tests read what it prints and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/shell/test_util.h"
+
+namespace {
+
+const std::string ZANTO = std::string(ZANTO_BINARY_DIR) + "/zanto";
+const std::string FIXTURE = std::string(ZANTO_BINARY_DIR) + "/tests/shell/fixture/zanto.res";
+
+// The settings a normal run of the fixture needs.
+const char* const SETTINGS =
+    "[SOFTWARE\\Zanto]\npanel=main.sdl\ncover=cover.sdl\nsamplerate=nosound\nfullscreen=0\n";
+
+struct Link {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int x() const { return (left + right) / 2; }
+    int y() const { return (top + bottom) / 2; }
+};
+
+struct ViewerTest : ::testing::Test {
+    std::string dir = make_temp_dir();
+    std::string config = dir + "/config";
+
+    ViewerTest() {
+        std::filesystem::copy_file(FIXTURE, dir + "/zanto.res");
+        std::filesystem::create_directory(dir + "/work");
+    }
+    ~ViewerTest() override { remove_tree(dir); }
+
+    std::string work() const { return dir + "/work"; }
+
+    void write_settings(const std::string& text = SETTINGS) {
+        std::filesystem::create_directories(config);
+        write_file(config + "/settings.ini", text);
+    }
+    std::string settings() {
+        std::string s;
+        read_file(config + "/settings.ini", &s);
+        return s;
+    }
+    std::string history_log() {
+        std::string s;
+        read_file(dir + "/history.log", &s);
+        return s;
+    }
+
+    RunResult run(const std::string& script, const std::vector<std::string>& mode = {"nocover"}) {
+        write_file(dir + "/script.txt", script);
+        std::vector<std::string> args{"--script", dir + "/script.txt"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        RunResult r = run_program(ZANTO, args, dir,
+                                  {"ZANTO_CONFIG_DIR=" + config, "SDL_VIDEODRIVER=dummy",
+                                   "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        return r;
+    }
+};
+
+// The "state" lines of an output, in order.
+std::vector<std::string> states(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("state ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// One field of a state line ("doc", "depth", ...).
+std::string field(const std::string& state, const std::string& name) {
+    size_t p = state.find(" " + name + "=");
+    if (p == std::string::npos) return "?";
+    p += name.size() + 2;
+    size_t e = state.find(' ', p);
+    return state.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
+// The link area of `target` in a "links" listing.
+Link find_link(const std::string& out, const std::string& target) {
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string word, t;
+        int index, selected, stay;
+        Link a;
+        if (!(l >> word >> index >> a.left >> a.top >> a.right >> a.bottom >> selected >> stay >> t)) continue;
+        if (word == "link" && t == target) return a;
+    }
+    ADD_FAILURE() << "no link to " << target << " in:\n" << out;
+    return {};
+}
+
+std::string click(const Link& a) { return "click " + std::to_string(a.x()) + " " + std::to_string(a.y()) + "\n"; }
+
+// The links of the documents the tests click through, found once.
+struct Links {
+    std::string index, a, b, other, setup;
+};
+
+const Links& fixture_links() {
+    static Links links;
+    static bool found = false;
+    if (found) return links;
+    found = true;
+    std::string dir = make_temp_dir();
+    std::filesystem::copy_file(FIXTURE, dir + "/zanto.res");
+    std::filesystem::create_directories(dir + "/config");
+    write_file(dir + "/config/settings.ini", SETTINGS);
+    std::vector<std::string> env{"ZANTO_CONFIG_DIR=" + dir + "/config", "ASAN_OPTIONS=detect_leaks=0"};
+    auto listing = [&](const std::string& script, const std::vector<std::string>& mode) {
+        write_file(dir + "/s.txt", script);
+        std::vector<std::string> args{"--script", dir + "/s.txt"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        return run_program(ZANTO, args, dir, env).out;
+    };
+    links.index = listing("links\n", {"nocover"});
+    Link alpha = find_link(links.index, "a.zml");
+    Link screen = find_link(links.index, "other.sdl");
+    links.a = listing(click(alpha) + "links\n", {"nocover"});
+    Link beta = find_link(links.a, "b.zml");
+    links.b = listing(click(alpha) + click(beta) + "links\n", {"nocover"});
+    links.other = listing(click(screen) + "links\n", {"nocover"});
+    links.setup = listing("links\n", {"setup"});
+    remove_tree(dir);
+    return links;
+}
+
+// ---- Command line ----------------------------------------------------------------
+
+TEST_F(ViewerTest, HelpVersionAndUsage) {
+    RunResult help = run_program(ZANTO, {"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+    RunResult version = run_program(ZANTO, {"--version"}, dir);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zanto ", 0), 0u);
+    EXPECT_EQ(run_program(ZANTO, {"--bogus"}, dir).status, 2);
+    EXPECT_EQ(run_program(ZANTO, {"--script"}, dir).status, 2);
+    EXPECT_EQ(run_program(ZANTO, {"--script", dir + "/none.txt"}, dir).status, 2);
+    EXPECT_FALSE(file_exists(dir + "/history.log"));
+}
+
+TEST_F(ViewerTest, MissingArchiveIsAFailure) {
+    std::filesystem::remove(dir + "/zanto.res");
+    write_file(dir + "/history.log", "old.zml\r\n");
+    write_settings();
+    RunResult r = run("state\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("box: Error: Virtual disk 'zanto.res' not found!"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(history_log(), "old.zml\r\n");  // not rewritten
+}
+
+// ---- Modes -------------------------------------------------------------------------
+
+TEST_F(ViewerTest, TheArgumentTextChoosesTheMode) {
+    write_settings();
+    struct Case {
+        std::vector<std::string> mode;
+        const char* doc;
+        const char* cover_active;
+        const char* sound;  // the settings say "nosound": always 0
+    } cases[] = {
+        {{"nocover"}, "index.hdp", "0", "0"},
+        {{"setup"}, "setup.zml", "0", "0"},
+        {{}, "cover.zml", "1", "0"},
+        {{"Setup"}, "cover.zml", "1", "0"},         // compared exactly
+        {{"setup", ""}, "cover.zml", "1", "0"},     // "setup " with its space
+        {{"no", "cover"}, "cover.zml", "1", "0"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run("state\n", c.mode);
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto s = states(r.out);
+        ASSERT_EQ(s.size(), 1u) << r.out << r.err;
+        EXPECT_EQ(field(s[0], "doc"), c.doc);
+        EXPECT_EQ(field(s[0], "coveractive"), c.cover_active);
+        EXPECT_EQ(field(s[0], "sound"), c.sound);
+        EXPECT_EQ(field(s[0], "depth"), "1");
+        EXPECT_EQ(field(s[0], "dialog"), "0");
+    }
+}
+
+TEST_F(ViewerTest, TheCoverEndsOnThePanelScreen) {
+    write_settings();
+    RunResult r = run("state\ntick 300\nstate\n", {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 2u) << r.out;
+    EXPECT_EQ(field(s[0], "cover"), "1");
+    EXPECT_EQ(field(s[1], "doc"), "index.hdp");
+    EXPECT_EQ(field(s[1], "cover"), "0");
+    EXPECT_EQ(field(s[1], "coveractive"), "0");
+}
+
+TEST_F(ViewerTest, FirstRunWithoutSettingsStartsSetup) {
+    write_file(dir + "/history.log", "kept.zml other.zml\r\n");
+    write_file(dir + "/setup", "#!/bin/sh\necho \"$#\" > started.tmp\n/bin/mv started.tmp started\n", true);
+    RunResult r = run("state\n", {});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // no screen, so no script command ran
+    ASSERT_TRUE(wait_for_file(dir + "/started", 10));
+    std::string started;
+    read_file(dir + "/started", &started);
+    EXPECT_EQ(started, "0\n");  // started without arguments
+    EXPECT_FALSE(file_exists(config + "/settings.ini"));
+    // Two names of one line are written back as two lines.
+    EXPECT_EQ(history_log(), "kept.zml\r\nother.zml\r\n");
+}
+
+TEST_F(ViewerTest, FirstSetupCreatesTheKeyAndOpensTheDefaults) {
+    RunResult r = run("state\n", {"setup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.out;
+    EXPECT_EQ(field(s[0], "doc"), "setup.zml");  // the start document stays on the screen
+    EXPECT_EQ(settings(), "[SOFTWARE\\Zanto]\npanel=main.sdl\ncover=cover.sdl\nsamplerate=nosound\nfullscreen=0\n");
+    EXPECT_EQ(history_log(), "setupdef.zml\r\nsetup.zml\r\n");
+}
+
+TEST_F(ViewerTest, SetupWithAnExistingKeyDoesNotOpenTheDefaults) {
+    write_settings("[SOFTWARE\\Zanto]\n");
+    RunResult r = run("state\n", {"setup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(settings(), "[SOFTWARE\\Zanto]\n");
+    EXPECT_EQ(history_log(), "setup.zml\r\n");
+}
+
+TEST_F(ViewerTest, SettingsLinksWriteValuesTheNextRunReads) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.setup, "reg://panel#other.sdl")) +
+                          click(find_link(links.setup, "reg://music#song.xm")) + "state\n",
+                      {"setup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(field(s[0], "doc"), "setup.zml");  // a settings link loads no screen
+    EXPECT_EQ(field(s[0], "music"), "-");         // nor starts the module
+    EXPECT_EQ(settings(), "[SOFTWARE\\Zanto]\npanel=other.sdl\ncover=cover.sdl\nsamplerate=nosound\n"
+                          "fullscreen=0\nmusic=song.xm\n");
+    RunResult next = run("state\n");
+    auto n = states(next.out);
+    ASSERT_EQ(n.size(), 1u) << next.err;
+    EXPECT_EQ(field(n[0], "doc"), "other.zml");
+}
+
+// ---- Documents and history -------------------------------------------------------------
+
+TEST_F(ViewerTest, DocumentsBackAndHome) {
+    write_settings();
+    const Links& links = fixture_links();
+    Link alpha = find_link(links.index, "a.zml");
+    Link beta = find_link(links.a, "b.zml");
+    Link back_to_alpha = find_link(links.b, "a.zml");
+    RunResult r = run(click(alpha) + "state\n" + click(beta) + "state\n" + click(back_to_alpha) + "state\n" +
+                      "rclick 5 5\nstate\n"      // back: B again
+                      "rclick 5 5\nstate\n"      // back: A
+                      "click 306 14\nstate\n");  // "menu": the screen's first document
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 6u) << r.out << r.err;
+    const char* expected[][2] = {{"a.zml", "2"}, {"b.zml", "3"}, {"a.zml", "4"},
+                                 {"b.zml", "3"}, {"a.zml", "2"}, {"index.hdp", "1"}};
+    for (size_t i = 0; i < s.size(); i++) {
+        EXPECT_EQ(field(s[i], "doc"), expected[i][0]) << i;
+        EXPECT_EQ(field(s[i], "depth"), expected[i][1]) << i;
+    }
+    EXPECT_EQ(history_log(), "index.hdp\r\na.zml\r\nb.zml\r\n");
+}
+
+TEST_F(ViewerTest, BackFromTheFirstDocumentDoesNothing) {
+    write_settings();
+    RunResult r = run("rclick 5 5\nstate\nkey Escape\nstate\n");
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 2u);
+    for (auto& line : s) {
+        EXPECT_EQ(field(line, "doc"), "index.hdp");
+        EXPECT_EQ(field(line, "depth"), "1");
+    }
+}
+
+TEST_F(ViewerTest, SectionsScrollToTheirPlace) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "b.zml#part2")) + "state\nrclick 5 5\n" +
+                      click(find_link(links.index, "b.zml#nosuch")) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 2u) << r.out;
+    EXPECT_EQ(field(s[0], "doc"), "b.zml");
+    EXPECT_GT(std::stoi(field(s[0], "scroll")), 0);
+    EXPECT_EQ(field(s[1], "doc"), "b.zml");
+    EXPECT_EQ(field(s[1], "scroll"), "0");
+    // The section parts are traced on standard output.
+    EXPECT_NE(r.out.find("#part2\n"), std::string::npos);
+    EXPECT_NE(r.out.find("#nosuch\n"), std::string::npos);
+    EXPECT_EQ(history_log(), "index.hdp\r\nb.zml\r\n");
+}
+
+TEST_F(ViewerTest, MissingDocumentShowsErrorAndCountsAsVisited) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "missing.zml")) + "state\n");
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "error.zml");
+    EXPECT_EQ(field(s[0], "depth"), "2");
+    EXPECT_EQ(history_log(), "index.hdp\r\nmissing.zml\r\nerror.zml\r\n");
+}
+
+TEST_F(ViewerTest, ImmediateLinkOpensAfterTheFrameWithANewHistory) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "imm.zml")) + "state\n");
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "a.zml");
+    EXPECT_EQ(field(s[0], "depth"), "1");
+    EXPECT_EQ(history_log(), "index.hdp\r\nimm.zml\r\na.zml\r\n");
+}
+
+TEST_F(ViewerTest, ImmediateLinkOfAStartDocument) {
+    write_settings("[SOFTWARE\\Zanto]\npanel=imm.sdl\nsamplerate=nosound\n");
+    RunResult r = run("state\n");
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "a.zml");
+    EXPECT_EQ(field(s[0], "depth"), "1");
+}
+
+TEST_F(ViewerTest, AScreenChangeRestartsTheHistory) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "a.zml")) + "rclick 5 5\n" +
+                      click(find_link(links.index, "other.sdl")) + "state\nrclick 5 5\nstate\n" +
+                      click(find_link(links.other, "main.sdl")) + "state\n" +
+                      click(find_link(links.index, "a.zml")) + "state\nrclick 5 5\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 5u) << r.out << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "other.zml");
+    EXPECT_EQ(field(s[0], "depth"), "1");
+    EXPECT_EQ(field(s[1], "doc"), "other.zml");  // nothing before the screen's first document
+    EXPECT_EQ(field(s[2], "doc"), "index.hdp");
+    EXPECT_EQ(field(s[2], "depth"), "1");
+    EXPECT_EQ(field(s[3], "doc"), "a.zml");
+    EXPECT_EQ(field(s[3], "depth"), "2");
+    EXPECT_EQ(field(s[4], "doc"), "index.hdp");
+    EXPECT_EQ(field(s[4], "depth"), "1");
+}
+
+TEST_F(ViewerTest, HistoryLogIsKeptAcrossRuns) {
+    write_settings();
+    write_file(dir + "/history.log", "old.zml\r\n");
+    const Links& links = fixture_links();
+    run(click(find_link(links.index, "a.zml")));
+    EXPECT_EQ(history_log(), "old.zml\r\nindex.hdp\r\na.zml\r\n");
+    run(click(find_link(links.index, "b.zml")));
+    EXPECT_EQ(history_log(), "old.zml\r\nindex.hdp\r\na.zml\r\nb.zml\r\n");
+    // No temporary file is left in the working directory.
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("history.log."), std::string::npos);
+}
+
+// ---- Quitting, programs, URLs -------------------------------------------------------------
+
+TEST_F(ViewerTest, ExitLinkEndsTheRun) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "zanto://exit")) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(states(r.out).empty()) << r.out;
+}
+
+TEST_F(ViewerTest, ProgramLinkStartsTheProgramAndEndsTheViewer) {
+    write_settings();
+    write_file(dir + "/prog", "#!/bin/sh\necho \"$#\" > ran.tmp\n/bin/mv ran.tmp ran\n", true);
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "prog.exe")) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(states(r.out).empty()) << r.out;
+    ASSERT_TRUE(wait_for_file(dir + "/ran", 10));
+}
+
+TEST_F(ViewerTest, SecureUrlsGoToTheDesktop) {
+    write_settings();
+    std::filesystem::create_directory(dir + "/bin");
+    write_file(dir + "/bin/xdg-open", "#!/bin/sh\necho \"$1\" > url.tmp\n/bin/mv url.tmp url\n", true);
+    const Links& links = fixture_links();
+    write_file(dir + "/script.txt", click(find_link(links.index, "https://example.org/a")) + "state\n");
+    RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir,
+                              {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin",
+                               "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(wait_for_file(dir + "/url", 10));
+    std::string url;
+    read_file(dir + "/url", &url);
+    EXPECT_EQ(url, "https://example.org/a\n");
+    ASSERT_EQ(states(r.out).size(), 1u);  // the viewer goes on
+}
+
+// ---- Screens and script commands ------------------------------------------------------------
+
+TEST_F(ViewerTest, ScreenWithoutViewportEndsWithItsName) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "broken.sdl")) + "state\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Screen [broken.sdl] has no sprite [viewport]"), std::string::npos) << r.err;
+}
+
+TEST_F(ViewerTest, ShotWritesWhatTheReaderSees) {
+    write_settings();
+    RunResult r = run("shot " + dir + "/index.png\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string png;
+    ASSERT_TRUE(read_file(dir + "/index.png", &png));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Width and height of the IHDR chunk: the screen's 320 x 240.
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 240u);
+}
+
+TEST_F(ViewerTest, ScriptErrorsAreReportedAndFailTheRun) {
+    write_settings();
+    RunResult r = run("state\nfly away\nkey Nothing\nclick 1\ntick x\nstate # a comment\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(states(r.out).size(), 2u);
+    EXPECT_NE(r.err.find("script:2: unknown command: fly away"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("script:3: unknown key"), std::string::npos);
+    EXPECT_NE(r.err.find("script:4:"), std::string::npos);
+    EXPECT_NE(r.err.find("script:5:"), std::string::npos);
+}
+
+TEST_F(ViewerTest, LinksListTheAreasOfTheDocument) {
+    write_settings();
+    const Links& links = fixture_links();
+    Link alpha = find_link(links.index, "a.zml");
+    EXPECT_LT(alpha.left, alpha.right);
+    EXPECT_LT(alpha.top, alpha.bottom);
+    // The first area is selected when a document opens.
+    EXPECT_EQ(links.index.rfind("link 0 ", 0), 0u);
+    std::istringstream first(links.index);
+    std::string word;
+    int values[6];
+    first >> word;
+    for (int& v : values) first >> v;
+    EXPECT_EQ(values[5], 1);
+}
+
+}  // namespace
