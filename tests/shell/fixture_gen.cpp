@@ -4,12 +4,13 @@
 // whose links exercise the dispatcher. The build packs them into zanto.res.
 //
 //   shell_fixture_gen DIR
-#include <jpeglib.h>
-
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 
