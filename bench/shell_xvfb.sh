@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The viewer under Xvfb: start-up to the first presented frame in "nocover"
+# mode against a program that only opens a window and presents one frame,
+# and the processor time a still page costs over 10 seconds.
+#
+#   bench/shell_xvfb.sh BUILD_DIR      (a build with -DZANTO_BENCH=ON)
+set -euo pipefail
+build=$(cd "${1:-build-bench}" && pwd)
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+
+mkdir -p "$work/files"
+"$build/bench/bench_shell_fixture_gen" "$work/files"
+"$build/zanto-pack" create "$work/zanto.res" "$work/files" >/dev/null
+mkdir -p "$work/config"
+printf '[SOFTWARE\\Zanto]\npanel=main.sdl\nsamplerate=nosound\nfullscreen=0\n' > "$work/config/settings.ini"
+: > "$work/empty.txt"
+export ZANTO_CONFIG_DIR="$work/config"
+unset SDL_VIDEODRIVER SDL_AUDIODRIVER
+export SDL_AUDIODRIVER=dummy
+
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+ms() { echo $(( $(date +%s%N) / 1000000 )); }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+runs=15
+cd "$work"
+for i in $(seq $runs); do
+  t0=$(ms); "$build/bench/bench_shell_minimal"; t1=$(ms); echo $((t1 - t0))
+done | median > minimal.txt
+for i in $(seq $runs); do
+  # The empty script ends the run as soon as the first frame is presented.
+  t0=$(ms); "$build/zanto" --script empty.txt nocover 2>/dev/null >/dev/null; t1=$(ms); echo $((t1 - t0))
+done | median > viewer.txt
+minimal=$(cat minimal.txt); viewer=$(cat viewer.txt)
+echo "start-up: minimal window program ${minimal} ms, zanto nocover ${viewer} ms (medians of $runs), ratio $(awk "BEGIN {printf \"%.2f\", $viewer / ($minimal > 0 ? $minimal : 1)}")"
+
+"$build/zanto" nocover >/dev/null 2>&1 &
+viewer_pid=$!
+sleep 2
+ticks() { awk '{print $14 + $15}' "/proc/$viewer_pid/stat"; }
+a=$(ticks); sleep 10; b=$(ticks)
+kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
+hz=$(getconf CLK_TCK)
+echo "idle: a still page for 10 s used $(awk "BEGIN {printf \"%.2f\", ($b - $a) * 100 / ($hz * 10)}") % of one core"

@@ -1,0 +1,210 @@
+// The files of the small magazine the shell's end-to-end tests run: a
+// 320 x 240 main screen, a second screen, a cover screen, the settings
+// screen, a three-pixel font, the fixed pictures and a handful of documents
+// whose links exercise the dispatcher. The build packs them into zanto.res;
+// the benchmarks read them as plain files.
+#include "tests/shell/fixture_files.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+std::string dir;
+
+struct Picture {
+    int width, height;
+    std::vector<uint32_t> pixels;  // 0x00RRGGBB
+    Picture(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+    uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+    void fill(int x0, int y0, int w, int h, uint32_t colour) {
+        for (int y = y0; y < y0 + h; y++)
+            for (int x = x0; x < x0 + w; x++) at(x, y) = colour;
+    }
+};
+
+void put16(std::vector<uint8_t>& v, uint32_t x) {
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+void put32(std::vector<uint8_t>& v, uint32_t x) {
+    put16(v, x & 0xFFFF);
+    put16(v, x >> 16);
+}
+
+void write_bytes(const std::string& name, const void* data, size_t size) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+    if (!f || std::fwrite(data, 1, size, f) != size) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
+    std::fclose(f);
+}
+
+void write_text(const std::string& name, const std::string& text) { write_bytes(name, text.data(), text.size()); }
+
+// An uncompressed 24-bit BMP, rows bottom-up, each padded to 4 bytes.
+void write_bmp(const std::string& name, const Picture& p) {
+    int row = (p.width * 3 + 3) & ~3;
+    std::vector<uint8_t> v;
+    v.push_back('B');
+    v.push_back('M');
+    put32(v, 54 + uint32_t(row) * p.height);
+    put32(v, 0);
+    put32(v, 54);
+    put32(v, 40);
+    put32(v, uint32_t(p.width));
+    put32(v, uint32_t(p.height));
+    put16(v, 1);
+    put16(v, 24);
+    put32(v, 0);
+    put32(v, uint32_t(row) * p.height);
+    put32(v, 2835);
+    put32(v, 2835);
+    put32(v, 0);
+    put32(v, 0);
+    for (int y = p.height - 1; y >= 0; y--) {
+        for (int x = 0; x < p.width; x++) {
+            uint32_t c = p.pixels[size_t(y) * p.width + x];
+            v.push_back(uint8_t(c));
+            v.push_back(uint8_t(c >> 8));
+            v.push_back(uint8_t(c >> 16));
+        }
+        for (int i = p.width * 3; i < row; i++) v.push_back(0);
+    }
+    write_bytes(name, v.data(), v.size());
+}
+
+void write_jpeg(const std::string& name, const Picture& p) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(p.width);
+    c.image_height = JDIMENSION(p.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> line(size_t(p.width) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < p.width; x++) {
+            uint32_t px = p.pixels[size_t(c.next_scanline) * p.width + x];
+            line[x * 3] = uint8_t(px >> 16);
+            line[x * 3 + 1] = uint8_t(px >> 8);
+            line[x * 3 + 2] = uint8_t(px);
+        }
+        JSAMPROW r = line.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    write_bytes(name, out, size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+}
+
+// A screen of 320 x 240: background, the document and title areas, and
+// optionally a "menu" button.
+std::string screen(const char* background, const char* start, bool with_menu) {
+    std::string s = std::string("<BITMAP FILE=") + background + " NAME=tlo0 X=0 Y=0 T=0 G=0>\n"
+                    "<EMPTY NAME=viewport X=10 Y=30 W=280 H=200>\n"
+                    "<EMPTY NAME=title X=10 Y=4 W=280 H=20>\n";
+    if (with_menu) s += "<BUTTON FILE=menu.bmp NAME=menu X=296 Y=4 T=0 G=0>\n";
+    if (start) s += std::string("<STARTDOC FILE=") + start + ">\n";
+    return s;
+}
+
+std::string link(const char* target, const char* text) {
+    return std::string("<LINK NAME=") + target + ">" + text + "</LINK><B>\n";
+}
+
+}  // namespace
+
+void write_fixture_files(const char* folder) {
+    dir = folder;
+
+    // Backgrounds: each screen its own colour, with a band so screenshots differ.
+    Picture main_bg(320, 240, 0x203040);
+    main_bg.fill(0, 230, 320, 10, 0x405060);
+    write_bmp("main.bmp", main_bg);
+    Picture other_bg(320, 240, 0x402020);
+    write_bmp("other.bmp", other_bg);
+    Picture cover_bg(320, 240, 0x104010);
+    write_bmp("cover.bmp", cover_bg);
+    Picture setup_bg(320, 240, 0x303030);
+    write_bmp("setupbg.bmp", setup_bg);
+
+    // The "menu" button: released above pressed.
+    Picture menu(20, 40, 0x808080);
+    menu.fill(0, 20, 20, 20, 0xC0C0C0);
+    write_bmp("menu.bmp", menu);
+
+    // Proportional font: 106 white glyphs of 3 x 10 pixels, one black column after each.
+    Picture font(106 * 4, 10, 0);
+    for (int g = 0; g < 106; g++) font.fill(g * 4, 0, 3, 10, 0xFFFFFF);
+    write_bmp("font1.bmp", font);
+
+    // Regular font: 256 strips of 8 x 16.
+    Picture dos(8, 256 * 16, 0);
+    for (int c = 0; c < 256; c++) dos.fill(1, c * 16 + 2, 6, 12, 0xC0C0C0);
+    write_bmp("dosfont.bmp", dos);
+
+    Picture tick(8, 8, 0);
+    tick.fill(1, 1, 6, 6, 0x00FF00);
+    write_bmp("ptaszek.bmp", tick);
+
+    Picture line(64, 2, 0xFFFF00);
+    write_jpeg("linia.jpg", line);
+
+    // The cover's plasma: its blue channel orders the dissolve.
+    Picture plasma(320, 240);
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++) plasma.at(x, y) = uint32_t((x + y) * 255 / (320 + 240));
+    write_jpeg("plazma.jpg", plasma);
+
+    write_text("main.sdl", screen("main.bmp", "index.hdp", true));
+    write_text("other.sdl", screen("other.bmp", "other.zml", false));
+    write_text("cover.sdl", screen("cover.bmp", "cover.zml", false));
+    write_text("setup.sdl", screen("setupbg.bmp", "setup.zml", false));
+    write_text("imm.sdl", screen("main.bmp", "imm.zml", false));
+    // A screen without its document area.
+    write_text("broken.sdl", "<BITMAP FILE=main.bmp NAME=tlo0 X=0 Y=0>\n<EMPTY NAME=title X=0 Y=0 W=10 H=10>\n");
+
+    write_text("index.hdp", std::string("<TITLE NAME=Index>\n") +
+                                link("a.zml", "alpha") + link("b.zml", "beta") +
+                                link("missing.zml", "missing") + link("b.zml#part2", "section") +
+                                link("b.zml#nosuch", "nosection") + link("other.sdl", "screen") +
+                                link("imm.zml", "immediate") + link("prog.exe", "program") +
+                                link("broken.sdl", "broken") + link("zanto://exit", "quit") +
+                                link("https://example.org/a", "secure"));
+    write_text("a.zml", std::string("<TITLE NAME=Alpha>\nalpha text<B>\n") + link("b.zml", "beta") +
+                            link("index.hdp", "index"));
+    std::string b = "<TITLE NAME=Beta>\n" + link("a.zml", "alpha");
+    for (int i = 0; i < 40; i++) b += "line " + std::to_string(i) + "<P>\n";
+    b += "<SECTION NAME=#part2>part two<P>\n";
+    for (int i = 0; i < 40; i++) b += "more " + std::to_string(i) + "<P>\n";
+    write_text("b.zml", b);
+    write_text("error.zml", "<TITLE NAME=Error>\nnot found<B>\n" + link("index.hdp", "index"));
+    write_text("imm.zml", "<TITLE NAME=Wait>\n<IMMLINK NAME=a.zml>\nwaiting\n");
+    write_text("other.zml", "<TITLE NAME=Other>\n" + link("main.sdl", "main") + link("a.zml", "alpha"));
+    write_text("cover.zml", "<TITLE NAME=Cover>\ncover\n");
+    write_text("setup.zml", std::string("<TITLE NAME=Settings>\n") + link("reg://panel#other.sdl", "other") +
+                                link("reg://panel#main.sdl", "main") + link("reg://fullscreen#0", "window") +
+                                link("reg://samplerate#nosound", "silence") +
+                                link("reg://music#song.xm", "song") + link("reg://panel#imm.sdl", "immscreen"));
+    // The first run of the settings screen writes the defaults.
+    write_text("setupdef.zml",
+               "<TITLE NAME=Defaults>\n<IMMLINK NAME=reg://panel#main.sdl>\n<IMMLINK NAME=reg://cover#cover.sdl>\n"
+               "<IMMLINK NAME=reg://samplerate#nosound>\n<IMMLINK NAME=reg://fullscreen#0>\ndefaults\n");
+    write_text("help.zml", "<TITLE NAME=Help>\nhelp\n");
+    write_text("music.zml", "<TITLE NAME=Music>\nmusic\n");
+    write_text("setuphelp.zml", "<TITLE NAME=SetupHelp>\nhelp\n");
+}
