@@ -24,7 +24,6 @@ Sprite* back_sprite = nullptr;
 Sprite* title_back_sprite = nullptr;
 Rect title_rect;
 Sprite* tick_sprite = nullptr;
-Sprite* line_sprite = nullptr;
 
 namespace {
 

@@ -81,7 +81,9 @@ void write_history() {
     bool ok = true;
     if (visited) {
         for (MarkupNode* n = visited->first; n; n = n->next) {
-            if (!n->text) continue;
+            // Reading a file that ends with a line break gives a last, empty
+            // node: it is no name, and writing it would add a blank line.
+            if (!n->text || !n->text[0]) continue;
             size_t len = std::strlen(n->text);
             if (std::fwrite(n->text, 1, len, f) != len || std::fwrite("\r\n", 1, 2, f) != 2) ok = false;
         }

@@ -122,6 +122,9 @@ std::string screen(const char* background, const char* start, bool with_menu) {
     return s;
 }
 
+// Light text on the dark backgrounds.
+const char* const COLOURS = "<COLOR TEXT=#E0E0E0 LINK=#80C0FF>\n";
+
 std::string link(const char* target, const char* text) {
     return std::string("<LINK NAME=") + target + ">" + text + "</LINK><B>\n";
 }
@@ -178,16 +181,16 @@ void write_fixture_files(const char* folder) {
     // A screen without its document area.
     write_text("broken.sdl", "<BITMAP FILE=main.bmp NAME=tlo0 X=0 Y=0>\n<EMPTY NAME=title X=0 Y=0 W=10 H=10>\n");
 
-    write_text("index.hdp", std::string("<TITLE NAME=Index>\n") +
+    write_text("index.hdp", std::string("<TITLE NAME=Index>\n") + COLOURS +
                                 link("a.zml", "alpha") + link("b.zml", "beta") +
                                 link("missing.zml", "missing") + link("b.zml#part2", "section") +
                                 link("b.zml#nosuch", "nosection") + link("other.sdl", "screen") +
                                 link("imm.zml", "immediate") + link("prog.exe", "program") +
                                 link("broken.sdl", "broken") + link("zanto://exit", "quit") +
                                 link("https://example.org/a", "secure"));
-    write_text("a.zml", std::string("<TITLE NAME=Alpha>\nalpha text<B>\n") + link("b.zml", "beta") +
+    write_text("a.zml", std::string("<TITLE NAME=Alpha>\n") + COLOURS + "alpha text<B>\n" + link("b.zml", "beta") +
                             link("index.hdp", "index"));
-    std::string b = "<TITLE NAME=Beta>\n" + link("a.zml", "alpha");
+    std::string b = "<TITLE NAME=Beta>\n" + std::string(COLOURS) + link("a.zml", "alpha");
     for (int i = 0; i < 40; i++) b += "line " + std::to_string(i) + "<P>\n";
     b += "<SECTION NAME=#part2>part two<P>\n";
     for (int i = 0; i < 40; i++) b += "more " + std::to_string(i) + "<P>\n";
