@@ -1,7 +1,9 @@
 # The shell: opening a large article (Google Benchmark), and the programs the
 # start-up and idle measurements under Xvfb use (bench/shell_xvfb.sh).
-zanto_bench(shell_open shell_open.cpp ${CMAKE_SOURCE_DIR}/tests/shell/fixture_files.cpp)
-target_link_libraries(bench_shell_open PRIVATE JPEG::JPEG)
+if(TARGET zanto)
+  zanto_bench(shell_open shell_open.cpp ${CMAKE_SOURCE_DIR}/tests/shell/fixture_files.cpp)
+  target_link_libraries(bench_shell_open PRIVATE JPEG::JPEG)
+endif()
 
 add_executable(bench_shell_minimal shell_minimal.cpp)
 target_link_libraries(bench_shell_minimal PRIVATE zanto_core)
