@@ -285,20 +285,29 @@ Canvas make_sunset(int w, int h) {
     return c;
 }
 
+// The Mandelbrot set near the seahorse valley, coloured by a smooth
+// escape count: deep blue far out, through violet to gold at the edge.
 Canvas make_fractal(int w, int h) {
     Canvas c = canvas_new(w, h);
+    const double scale = 0.03 / w;
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-            double cr = -0.745 + (x - w / 2.0) * 0.0009, ci = 0.113 + (y - h / 2.0) * 0.0009;
+            double cr = -0.7435 + (x - w / 2.0) * scale, ci = 0.1314 + (y - h / 2.0) * scale;
             double zr = 0, zi = 0;
             int n = 0;
-            for (; n < 200 && zr * zr + zi * zi < 4; n++) {
+            const int limit = 400;
+            for (; n < limit && zr * zr + zi * zi < 256; n++) {
                 double t = zr * zr - zi * zi + cr;
                 zi = 2 * zr * zi + ci;
                 zr = t;
             }
-            double t = n == 200 ? 0 : std::sqrt(n / 200.0);
-            c.pixels[size_t(y) * w + x] = rgb(int(255 * t), int(255 * t * t * 1.3), int(120 + 135 * std::sin(t * PI)));
+            uint32_t p = 0x000000;
+            if (n < limit) {
+                double smooth = n + 1 - std::log(std::log(std::sqrt(zr * zr + zi * zi))) / std::log(2.0);
+                double t = 0.5 - 0.5 * std::cos(smooth / 5.0);
+                p = t < 0.5 ? mix(0x0A0E3A, 0x9040C0, t * 2) : mix(0x9040C0, 0xFFD070, (t - 0.5) * 2);
+            }
+            c.pixels[size_t(y) * w + x] = p;
         }
     return c;
 }
