@@ -3,6 +3,7 @@
 // frame buffer and plasma for the cover.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -590,3 +591,43 @@ TEST_F(Cover, PicturesOfOtherSizesOnlyTouchTheCommonArea) {
 }
 
 }  // namespace
+
+// ---- The window drag ------------------------------------------------------------
+// One window per process: each case runs in a child of its own.
+
+// Presses the "move" area, drags the pointer by (5, 2) screen pixels, then
+// reports the window's movement in the exit code (0: as expected).
+int drag_the_window(bool fullscreen) {
+    if (!platform_window_create(320, 240, fullscreen, "drag")) return 10;
+    shown_reset();
+    input_reset();
+    set_viewport(10, 100, 210, 300);
+    sprite_list = sprite_list_create();
+    sprite_add_empty(sprite_list, "move", 0, 0, 50, 20);
+    int x0, y0, x1, y1, x2, y2;
+    platform_window_position(&x0, &y0);
+    input_left_down(10, 10);
+    input_mouse_move(15, 12);
+    platform_window_position(&x1, &y1);
+    // The window moved under the pointer: the next position, in window
+    // coordinates, is where the press was, and the window stays.
+    input_mouse_move(10, 10);
+    platform_window_position(&x2, &y2);
+    input_left_up(10, 10);
+    int scale = platform_window_scale();
+    if (fullscreen) return (x1 == x0 && y1 == y0 && x2 == x0 && y2 == y0) ? 0 : 1;
+    if (x1 != x0 + 5 * scale || y1 != y0 + 2 * scale) return 2;
+    if (x2 != x1 || y2 != y1) return 3;
+    // Without the press the pointer moves nothing.
+    input_mouse_move(30, 30);
+    platform_window_position(&x0, &y0);
+    return (x0 == x2 && y0 == y2) ? 0 : 4;
+}
+
+TEST(InputWindow, MoveDragsTheWindowByThePointersRealMovement) {
+    EXPECT_EXIT(std::exit(drag_the_window(false)), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(InputWindow, MoveDoesNothingInFullScreen) {
+    EXPECT_EXIT(std::exit(drag_the_window(true)), ::testing::ExitedWithCode(0), "");
+}

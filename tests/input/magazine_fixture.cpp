@@ -269,7 +269,7 @@ void write_settings(const std::string& dir, const std::string& panel, const std:
                                             "\nmusic=\nfullscreen=0\nsamplerate=nosound\n");
 }
 
-std::vector<std::string> Run::lines(const std::string& prefix) const {
+std::vector<std::string> ViewerRun::lines(const std::string& prefix) const {
     std::vector<std::string> result;
     std::istringstream s(out);
     std::string line;
@@ -278,8 +278,8 @@ std::vector<std::string> Run::lines(const std::string& prefix) const {
     return result;
 }
 
-Run run_viewer(const std::string& dir, const std::string& script, const std::string& mode) {
-    Run run;
+ViewerRun run_viewer(const std::string& dir, const std::string& script, const std::string& mode) {
+    ViewerRun run;
     write_text(fs::path(dir) / "script.txt", script);
     std::vector<std::string> args = {ZANTO_BINARY_DIR "/zanto", "--script", "script.txt"};
     if (!mode.empty()) args.push_back(mode);

@@ -39,7 +39,7 @@ bool make_magazine(const std::string& dir, std::string* error);
 // Writes the settings store into `dir`/config.
 void write_settings(const std::string& dir, const std::string& panel, const std::string& cover);
 
-struct Run {
+struct ViewerRun {
     int status = -1;
     std::string out, err;
     // Output lines that start with `prefix`.
@@ -48,7 +48,7 @@ struct Run {
 
 // Runs `zanto --script` on `script` in `dir` with the argument text `mode`
 // ("" for the cover, "nocover", "setup").
-Run run_viewer(const std::string& dir, const std::string& script, const std::string& mode);
+ViewerRun run_viewer(const std::string& dir, const std::string& script, const std::string& mode);
 
 // A `state` line's field, e.g. field(line, "scroll").
 std::string field(const std::string& state_line, const std::string& name);

@@ -29,8 +29,8 @@ protected:
     }
 
     // Runs the script and checks that the viewer ended cleanly.
-    Run run(const std::string& script, const std::string& mode) {
-        Run r = run_viewer(dir, script, mode);
+    ViewerRun run(const std::string& script, const std::string& mode) {
+        ViewerRun r = run_viewer(dir, script, mode);
         EXPECT_EQ(r.status, 0) << "stderr:\n" << r.err << "\nstdout:\n" << r.out;
         return r;
     }
@@ -56,7 +56,7 @@ std::string InputScript::dir;
 std::string InputScript::make_error;
 
 TEST_F(InputScript, DownScrollsWhenTheNextLinkIsOnlyPartlyVisible) {
-    Run r = run("links\nstate\n"
+    ViewerRun r = run("links\nstate\n"
                 "key Down\nstate\n"   // link 1 crosses the viewport's bottom: scroll 16
                 "key Up\nstate\n"     // nothing above link 0: scroll back 16
                 "key Down\nstate\n"
@@ -90,7 +90,7 @@ TEST_F(InputScript, DownScrollsWhenTheNextLinkIsOnlyPartlyVisible) {
 
 TEST_F(InputScript, EnterOnALinkOfAStayPageDoesNothing) {
     write_settings(dir, "stay.sdl", "cover.sdl");
-    Run r = run("links\nstate\nkey Enter\nstate\n", "nocover");
+    ViewerRun r = run("links\nstate\nkey Enter\nstate\n", "nocover");
     std::vector<Link> links = parse_links(r.lines("link "));
     ASSERT_EQ(links.size(), 1u);
     ASSERT_NE(links[0].stay, 0);
@@ -104,7 +104,7 @@ TEST_F(InputScript, EnterOnALinkOfAStayPageDoesNothing) {
 }
 
 TEST_F(InputScript, EnterOnALinkScrolledPartlyOutOfViewDoesNothing) {
-    Run r = run("key Down\nstate\nkey Enter\nstate\n", "nocover");
+    ViewerRun r = run("key Down\nstate\nkey Enter\nstate\n", "nocover");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(int_field(s[0], "scroll"), 16);
@@ -114,7 +114,7 @@ TEST_F(InputScript, EnterOnALinkScrolledPartlyOutOfViewDoesNothing) {
 }
 
 TEST_F(InputScript, AfterEnterTheNextDownSelectsAreaZero) {
-    Run r = run("key Enter\nstate\nlinks\nkey Down\nstate\n", "nocover");
+    ViewerRun r = run("key Enter\nstate\nlinks\nkey Down\nstate\n", "nocover");
     EXPECT_EQ(r.lines("link! "), std::vector<std::string>{"link! b.zml"}) << r.out;
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 2u);
@@ -129,7 +129,7 @@ TEST_F(InputScript, AfterEnterTheNextDownSelectsAreaZero) {
 }
 
 TEST_F(InputScript, AWheelMessageOfAnySizeMoves32Pixels) {
-    Run r = run("wheel -1\nstate\nwheel -120\nstate\nwheel -30000\nstate\n"
+    ViewerRun r = run("wheel -1\nstate\nwheel -120\nstate\nwheel -30000\nstate\n"
                 "wheel 1\nstate\nwheel 960\nstate\nwheel 0\nstate\n",
                 "nocover");
     std::vector<std::string> s = r.lines("state ");
@@ -139,7 +139,7 @@ TEST_F(InputScript, AWheelMessageOfAnySizeMoves32Pixels) {
 }
 
 TEST_F(InputScript, HelpKeyAndHelpButtonInSetupMode) {
-    Run r = run("state\nkey H\nstate\n" + click("help") + "state\n", "setup");
+    ViewerRun r = run("state\nkey H\nstate\n" + click("help") + "state\n", "setup");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(field(s[0], "doc"), "setupmain.zml");
@@ -148,7 +148,7 @@ TEST_F(InputScript, HelpKeyAndHelpButtonInSetupMode) {
 }
 
 TEST_F(InputScript, ButtonsAndKeysOutsideSetupMode) {
-    Run r = run(click("help") + "state\nkey M\nstate\nkey H\nstate\n" + click("music") + "state\n" +
+    ViewerRun r = run(click("help") + "state\nkey M\nstate\nkey H\nstate\n" + click("music") + "state\n" +
                     click("menu") + "state\n" + click("right") + "state\n" + click("right") + "state\n" +
                     click("left") + "state\n" + "key Q\nstate\n",
                 "nocover");
@@ -172,7 +172,7 @@ TEST_F(InputScript, ButtonsAndKeysOutsideSetupMode) {
 TEST_F(InputScript, ExitButtonEndsTheViewerOnRelease) {
     int x, y;
     button_point("exit", &x, &y);
-    Run r = run("press " + std::to_string(x) + " " + std::to_string(y) + "\nstate\n" + "release " +
+    ViewerRun r = run("press " + std::to_string(x) + " " + std::to_string(y) + "\nstate\n" + "release " +
                     std::to_string(x) + " " + std::to_string(y) + "\nstate\nstate\n",
                 "nocover");
     // One state before the release; the quit request ends the script.
@@ -180,11 +180,11 @@ TEST_F(InputScript, ExitButtonEndsTheViewerOnRelease) {
 }
 
 TEST_F(InputScript, ALinkActsOnThePressAndTheReleaseElsewhereChangesNothing) {
-    Run first = run("links\n", "nocover");
+    ViewerRun first = run("links\n", "nocover");
     std::vector<Link> links = parse_links(first.lines("link "));
     ASSERT_GE(links.size(), 1u);
     std::string at = std::to_string(links[0].left + 2) + " " + std::to_string(links[0].top + 2);
-    Run r = run("press " + at + "\nstate\nrelease 300 235\nstate\n", "nocover");
+    ViewerRun r = run("press " + at + "\nstate\nrelease 300 235\nstate\n", "nocover");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(field(s[0], "doc"), "b.zml");
@@ -194,12 +194,12 @@ TEST_F(InputScript, ALinkActsOnThePressAndTheReleaseElsewhereChangesNothing) {
 }
 
 TEST_F(InputScript, PointOnALinkEdgeIsNotOnTheLink) {
-    Run first = run("links\n", "nocover");
+    ViewerRun first = run("links\n", "nocover");
     std::vector<Link> links = parse_links(first.lines("link "));
     ASSERT_GE(links.size(), 1u);
     const Link& l = links[0];
     // On the left edge, then on the top edge: nothing is followed.
-    Run r = run("click " + std::to_string(l.left) + " " + std::to_string(l.top + 2) + "\nstate\n" + "click " +
+    ViewerRun r = run("click " + std::to_string(l.left) + " " + std::to_string(l.top + 2) + "\nstate\n" + "click " +
                     std::to_string(l.left + 2) + " " + std::to_string(l.top) + "\nstate\n",
                 "nocover");
     std::vector<std::string> s = r.lines("state ");
@@ -209,12 +209,12 @@ TEST_F(InputScript, PointOnALinkEdgeIsNotOnTheLink) {
 }
 
 TEST_F(InputScript, PointerOverALinkSelectsItAndLeavingKeepsTheSelection) {
-    Run first = run("links\n", "nocover");
+    ViewerRun first = run("links\n", "nocover");
     std::vector<Link> links = parse_links(first.lines("link "));
     ASSERT_GE(links.size(), 2u);
     // Scroll so that link 1 is wholly in view, touch it, move away.
     std::string on1 = std::to_string(links[1].left + 2) + " " + std::to_string(links[1].top + 2 - 16);
-    Run r = run("key Down\nmove " + on1 + "\nstate\nmove 300 235\nstate\n", "nocover");
+    ViewerRun r = run("key Down\nmove " + on1 + "\nstate\nmove 300 235\nstate\n", "nocover");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(int_field(s[0], "selected"), 1);
@@ -222,7 +222,7 @@ TEST_F(InputScript, PointerOverALinkSelectsItAndLeavingKeepsTheSelection) {
 }
 
 TEST_F(InputScript, HoldingDownFor40TicksMoves1120Pixels) {
-    Run r = run(press("down") + "state\ntick\nstate\ntick 5\nstate\ntick 34\nstate\n" + release("down") +
+    ViewerRun r = run(press("down") + "state\ntick\nstate\ntick 5\nstate\ntick 34\nstate\n" + release("down") +
                     "tick 10\nstate\n" + press("up") + "tick\nstate\n" + release("up") + "state\n",
                 "nocover");
     std::vector<std::string> s = r.lines("state ");
@@ -237,7 +237,7 @@ TEST_F(InputScript, HoldingDownFor40TicksMoves1120Pixels) {
 }
 
 TEST_F(InputScript, PageAndEndAndHomeKeys) {
-    Run r = run("key PageDown\nstate\nkey End\nstate\nkey PageUp\nstate\nkey Home\nstate\n"
+    ViewerRun r = run("key PageDown\nstate\nkey End\nstate\nkey PageUp\nstate\nkey Home\nstate\n"
                 "key Down\nkey Down\nstate\nkey PageUp\nstate\n",
                 "nocover");
     std::vector<std::string> s = r.lines("state ");
@@ -262,7 +262,7 @@ TEST_F(InputScript, PageAndEndAndHomeKeys) {
 }
 
 TEST_F(InputScript, RightButtonGoesBack) {
-    Run r = run("key Enter\nstate\nrclick 100 100\nstate\n", "nocover");
+    ViewerRun r = run("key Enter\nstate\nrclick 100 100\nstate\n", "nocover");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(field(s[0], "doc"), "b.zml");
@@ -273,7 +273,7 @@ TEST_F(InputScript, RightButtonGoesBack) {
 // ---- The cover ---------------------------------------------------------------
 
 TEST_F(InputScript, CoverTakes65Plus101Plus65TicksUndisturbed) {
-    Run r = run("state\ntick 64\nstate\ntick\nstate\ntick 99\nstate\ntick\nstate\n"
+    ViewerRun r = run("state\ntick 64\nstate\ntick\nstate\ntick 99\nstate\ntick\nstate\n"
                 "tick 63\nstate\ntick\nstate\n",
                 "");
     std::vector<std::string> s = r.lines("state ");
@@ -299,7 +299,7 @@ TEST_F(InputScript, CoverTakes65Plus101Plus65TicksUndisturbed) {
 
 TEST_F(InputScript, AClickOrEscapeJumpsToTheFadeOut) {
     for (const char* action : {"click 100 100\n", "key Escape\n"}) {
-        Run r = run(std::string("tick 10\n") + action + "state\ntick 64\nstate\ntick\nstate\n", "");
+        ViewerRun r = run(std::string("tick 10\n") + action + "state\ntick 64\nstate\ntick\nstate\n", "");
         std::vector<std::string> s = r.lines("state ");
         ASSERT_EQ(s.size(), 3u) << action;
         EXPECT_EQ(int_field(s[0], "cover"), 2) << action;
@@ -310,7 +310,7 @@ TEST_F(InputScript, AClickOrEscapeJumpsToTheFadeOut) {
 }
 
 TEST_F(InputScript, KeysThatOpenPagesWaitForTheCover) {
-    Run r = run("key H\nstate\nkey M\nstate\nkey Enter\nstate\n", "");
+    ViewerRun r = run("key H\nstate\nkey M\nstate\nkey Enter\nstate\n", "");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 3u);
     for (const std::string& line : s) {
@@ -323,7 +323,7 @@ TEST_F(InputScript, KeysThatOpenPagesWaitForTheCover) {
 // that screen's sprites), then the release: the release must not touch the
 // old sprite. Built with AddressSanitizer, a use of it would end the run.
 TEST_F(InputScript, ReleaseAfterTheCoverEndedUnderThePress) {
-    Run r = run("tick 3\npress 5 5\ntick 65\nstate\nrelease 5 5\nstate\n" + click("right") + "state\n", "");
+    ViewerRun r = run("tick 3\npress 5 5\ntick 65\nstate\nrelease 5 5\nstate\n" + click("right") + "state\n", "");
     std::vector<std::string> s = r.lines("state ");
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(int_field(s[0], "coveractive"), 0);
@@ -334,7 +334,7 @@ TEST_F(InputScript, ReleaseAfterTheCoverEndedUnderThePress) {
 // The dissolve's pixels: where the plasma's blue is below the threshold the
 // cover's background has come in; later the same order turns it black.
 TEST_F(InputScript, DissolvePixelsFollowThePlasmaPicture) {
-    Run r = run("shot before.png\ntick 33\nshot in.png\ntick 32\nshot full.png\n"
+    ViewerRun r = run("shot before.png\ntick 33\nshot in.png\ntick 32\nshot full.png\n"
                 "tick 100\ntick 21\nshot out.png\n",
                 "");
     std::unique_ptr<Image> plasma = picture_load_jpeg((dir + "/src/plazma.jpg").c_str());
