@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "app/input.h"
+#include "common/shown.h"
+#include "display/display.h"
+#include "display/sprite.h"
 
 namespace {
 
@@ -69,5 +72,34 @@ void BM_DissolveTickFadeOut(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * W * H);
 }
 BENCHMARK(BM_DissolveTickFadeOut);
+
+// The whole fade-in tick as the timer runs it: the background found by name,
+// both surfaces locked, the pass, the stage bookkeeping.
+void BM_CoverTimerTick(benchmark::State& state) {
+    Pictures& p = pictures();
+    display.frame_buffer.width = W;
+    display.frame_buffer.height = H;
+    display.frame_buffer.pixels = p.frame;
+    sprite_list = sprite_list_create();
+    Sprite* tlo = sprite_alloc(sprite_list);
+    std::strcpy(tlo->name, "tlo0");
+    tlo->surface = surface_create(p.background.data(), W, H, 0);
+    cover_picture = std::make_unique<Image>(p.plasma);
+    cover_active = 1;
+    int threshold = 0;
+    for (auto _ : state) {
+        cover_state = 1;
+        dissolve_threshold = threshold;
+        input_timer_tick();
+        benchmark::ClobberMemory();
+        threshold = threshold >= 252 ? 0 : threshold + 4;
+    }
+    state.SetItemsProcessed(state.iterations() * W * H);
+    sprite_list_destroy(sprite_list);
+    sprite_list = nullptr;
+    input_reset();
+    display_reset();
+}
+BENCHMARK(BM_CoverTimerTick);
 
 }  // namespace
