@@ -310,7 +310,7 @@ void input_left_down(int x, int y) {
 
     // The link may have loaded another screen: the press then lands on the
     // new screen's sprites.
-    pressed_sprite = button_press_at(sprite_list, x, y);
+    pressed_sprite = sprite_list ? button_press_at(sprite_list, x, y) : nullptr;
     if (!pressed_sprite) return;
     if (std::strcmp(pressed_sprite->name, "down") == 0) {
         scroll_down_held = 1;
@@ -329,7 +329,7 @@ void input_left_up(int x, int y) {
     mouse_y = y;
     drag_dx = drag_dy = 0;
 
-    if (button_release_at(sprite_list, pressed_sprite, x, y) == 1) {
+    if (sprite_list && button_release_at(sprite_list, pressed_sprite, x, y) == 1) {
         // The actions below may replace the screen, and with it the pressed
         // sprite; its name is copied before anything runs.
         char name[SPRITE_NAME_SIZE];
