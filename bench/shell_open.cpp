@@ -80,8 +80,9 @@ void BM_OpenArticle200K(benchmark::State& state) {
         markup_file_free(done);
         state.ResumeTiming();
     }
-    state.counters["frames_at_60Hz"] = benchmark::Counter(
-        double(state.iterations()) * 60.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time of one opening as a share of one frame at 60 Hz (1.0 = 16.7 ms).
+    state.counters["of_60Hz_frame"] = benchmark::Counter(
+        1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OpenArticle200K)->Unit(benchmark::kMillisecond);
 
