@@ -71,5 +71,14 @@ void add_link_area(int left, int top, int right, int bottom, const char* target)
 void draw_document();
 extern int bar_scroll;
 
-// Back to the start state (tests, and the shell on a screen change).
+// Forgets every pointer into the current sprite list (current_font, the page
+// bar, the backing sprites, the tick, the last placed word and its font). The
+// shell calls it when the sprite list is destroyed, before the new screen's
+// viewport and backing sprites are set up again. Colours are kept, as they
+// are kept from one document to the next.
+void document_forget_screen();
+
+// Back to the start state: document_forget_screen(), no link areas, an empty
+// viewport and title area, the line state and colours of a fresh start. The
+// hooks are left alone (the shell sets them once). Tests use it.
 void document_reset();
