@@ -1,0 +1,302 @@
+// Drawing into the frame buffer of a fixture screen: the document area is
+// erased to 0x112233 by the backing sprite, font1's glyphs are 4 x 8 blocks.
+#include <cstring>
+#include <string>
+#include "fixture.h"
+
+namespace doctest {
+namespace {
+
+constexpr uint32_t BACK = 0x112233;
+constexpr uint32_t RED = 0xFF0000;
+constexpr uint32_t GREEN = 0x00FF00;   // the tick
+constexpr uint32_t YELLOW = 0xFFFF00;  // the underline
+
+class Draw : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        // The screen's sprites as screen loading makes them.
+        bar = sprite_add_progress_bar(sprite_list, "page.bmp", "page", 600, 0, 0, 0);
+        back_sprite = backing("back", viewport.left, viewport.top, viewport.width, viewport.height + 1);
+        title_rect = Rect{100, 10, 500, 30};
+        title_back_sprite = backing("title", 100, 10, 400, 20);
+        tick_sprite = sprite_add_bitmap(sprite_list, "ptaszek.bmp", "ptaszek.bmp", 1000, 0, 1, 255);
+        line_sprite = sprite_add_bitmap(sprite_list, "linia.bmp", "linia.bmp", 1000, 0, 0, 255);
+        fill(0);
+    }
+    // A view of the background picture's area at (x, y).
+    Sprite* backing(const char* name, int x, int y, int w, int h) {
+        Sprite* s = sprite_add_bitmap(sprite_list, "back.bmp", name, x, y, 0, 256);
+        s->frame_x[0] = x;
+        s->frame_y[0] = y;
+        s->frame_w[0] = w;
+        s->frame_h[0] = h;
+        return s;
+    }
+    void draw(int scroll) {
+        scroll_position = scroll;
+        redraw_pending = 1;
+        draw_document();
+        EXPECT_EQ(redraw_pending, 0);
+    }
+    void relayout_viewport(int left, int top, int width, int height) {
+        set_viewport(left, top, width, height);
+        back_sprite->x = back_sprite->frame_x[0] = left;
+        back_sprite->y = back_sprite->frame_y[0] = top;
+        back_sprite->frame_w[0] = width;
+        back_sprite->frame_h[0] = height + 1;
+    }
+    Sprite* bar = nullptr;
+};
+
+struct ScrollCase {
+    int bottom;     // document_bottom
+    int requested;  // scroll position asked for
+    int scroll;     // after clamping
+    int bar;        // page bar progress
+};
+
+TEST_F(Draw, ClampingAndPageBar) {
+    relayout_viewport(100, 100, 400, 400);  // viewport bottom at 500
+    const ScrollCase cases[] = {
+        {1000, 0, 0, 128},
+        {1000, 500, 500, 256},
+        {1000, -40, 0, 128},
+        {1000, 900, 500, 256},
+        {1000, 250, 250, 192},
+        {500, 30, 0, 256},   // ends at the viewport bottom: cannot scroll
+        {450, 30, 0, 256},   // (0 + 500) * 256 / 450 is more than 256
+        {300, 30, 0, 256},   // shorter than the viewport
+        {-1, 30, 0, 256},
+    };
+    lay("ab");
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bottom << " " << c.requested);
+        document_bottom = c.bottom;
+        bar_scroll = -1;
+        bar->progress = -5;
+        bar->dirty = 0;
+        draw(c.requested);
+        EXPECT_EQ(scroll_position, c.scroll);
+        EXPECT_EQ(bar->progress, c.bar);
+        EXPECT_EQ(bar->dirty, 1);
+        EXPECT_EQ(bar_scroll, c.scroll);
+    }
+    // The bar is set only when the scroll position changed.
+    bar->progress = 7;
+    bar->dirty = 0;
+    document_bottom = 1000;
+    draw(0);
+    EXPECT_EQ(bar->progress, 7);
+    EXPECT_EQ(bar->dirty, 0);
+}
+
+TEST_F(Draw, TextPixels) {
+    fill(0x777777);
+    lay("<COLOR TEXT=#FF0000>ab");
+    draw(0);
+    // The document area is erased, the clip row below it too.
+    EXPECT_EQ(pixel(499, 350), BACK);
+    EXPECT_EQ(pixel(500, 350), 0x777777u);
+    // a at 100..103, b at 105..108, rows 50..57.
+    EXPECT_EQ(count(RED, 100, 50, 500, 351), 64);
+    EXPECT_EQ(count(RED, 100, 50, 104, 58), 32);
+    EXPECT_EQ(count(RED, 105, 50, 109, 58), 32);
+    EXPECT_EQ(pixel(104, 50), BACK);
+    EXPECT_EQ(pixel(100, 58), BACK);
+}
+
+TEST_F(Draw, ScrollingOnlySubtracts) {
+    MarkupFile* f = lay("<COLOR TEXT=#FF0000>ab<PAGE Y=500>cd");
+    MarkupNode* ab = word(f, "ab");
+    draw(0);
+    EXPECT_EQ(count(RED, 100, 50, 109, 58), 64);
+    draw(5);
+    EXPECT_EQ(ab->y, 50);  // not laid out again
+    EXPECT_EQ(count(RED, 100, 50, 109, 53), 24);  // the word's last three rows show at 50..52
+    EXPECT_EQ(count(RED, 100, 53, 500, 351), 0);
+    draw(8);
+    EXPECT_EQ(count(RED, 100, 50, 500, 351), 0);
+}
+
+TEST_F(Draw, VisibilityAtTheEdges) {
+    // A word whose bottom edge lies on the viewport top is drawn (text_draw
+    // sets the pen colour) but clipped away; one whose top lies on the
+    // viewport bottom is not drawn at all, though the clip has one row more.
+    pen_colour = 0;
+    lay("<COLOR TEXT=#00FF00><PAGE Y=-8>ab");
+    draw(0);
+    EXPECT_EQ(pen_colour, 0x00FF00);
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 0);
+
+    pen_colour = 0;
+    lay("<COLOR TEXT=#00FF00><PAGE Y=300>ab");
+    draw(0);
+    EXPECT_NE(pen_colour, 0x00FF00);
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 0);
+
+    // One row higher: two rows show, the last in the clip's extra row.
+    lay("<COLOR TEXT=#00FF00><PAGE Y=299>ab");
+    draw(0);
+    EXPECT_EQ(count(GREEN, 100, 349, 109, 351), 16);
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 16);
+}
+
+TEST_F(Draw, Pictures) {
+    lay("<PAGE Y=100><IMG NAME=red.bmp><IMG NAME=blue.bmp I=1 ALIGN=right>");
+    draw(0);
+    EXPECT_EQ(count(RED, 0, 0, SCREEN_W, SCREEN_H), 30 * 20);
+    EXPECT_EQ(pixel(100, 150), RED);
+    EXPECT_EQ(pixel(129, 169), RED);
+    EXPECT_EQ(count(0x0000FF, 456, 150, 496, 160), 40 * 10);  // floating at the right edge
+    lay("<IMG NAME=red.bmp><PAGE Y=400>ab");
+    draw(10);
+    EXPECT_EQ(count(RED, 0, 0, SCREEN_W, SCREEN_H), 30 * 10);  // the top half is above the viewport
+    EXPECT_EQ(pixel(100, 50), RED);
+    EXPECT_EQ(pixel(100, 49), 0u);
+}
+
+struct MarkCase {
+    const char* name;
+    int stay;
+    int scroll;
+    int underline_row;
+    int tick_top;
+    int text_y;
+};
+
+int visited_x(const char* target) { return std::strcmp(target, "x.zml") == 0; }
+
+TEST_F(Draw, UnderlineTicksAndStay) {
+    document_hooks.visited_contains = visited_x;
+    // The link "ab" at 115..125, on the line from 90 to 98.
+    const MarkCase cases[] = {
+        {"scrolling", 0, 0, 97, 89, 90},
+        {"scrolled by 4", 0, 4, 93, 85, 86},
+        {"a STAY page keeps still", 1, 4, 97, 89, 90},
+    };
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        lay("<PAGE STAY=" + std::to_string(c.stay) +
+            " Y=40>xx <COLOR TEXT=#0000FE LINK=#FF0000><LINK NAME=x.zml>ab</LINK><PAGE STAY=0 Y=600>zz");
+        ASSERT_EQ(link_area_count, 1);
+        EXPECT_EQ(link_areas[0].stay, c.stay);
+        link_areas[0].selected = 1;
+        fill(0);
+        draw(c.scroll);
+        EXPECT_EQ(count(YELLOW, 0, 0, SCREEN_W, SCREEN_H), 10);
+        EXPECT_EQ(count(YELLOW, 115, c.underline_row, 125, c.underline_row + 1), 10);
+        EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 30);
+        EXPECT_EQ(count(GREEN, 107, c.tick_top, 113, c.tick_top + 5), 30);
+        // The text moves with its line; the underline covers its last row.
+        EXPECT_EQ(count(RED, 115, c.text_y, 124, c.text_y + 7), 56);
+    }
+}
+
+TEST_F(Draw, NoMarksWithoutSelectionOrVisit) {
+    lay("xx <LINK NAME=y.zml>ab</LINK>");
+    document_hooks.visited_contains = visited_x;
+    draw(0);
+    EXPECT_EQ(count(YELLOW, 0, 0, SCREEN_W, SCREEN_H), 0);
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 0);
+}
+
+std::vector<std::string> asked;
+
+TEST_F(Draw, VisitedTickComparesTheWholeTarget) {
+    asked.clear();
+    document_hooks.visited_contains = [](const char* target) {
+        asked.push_back(target);
+        return int(std::strcmp(target, "doc.zml#part") == 0);
+    };
+    lay("xx <LINK NAME=doc.zml#part>ab</LINK> <LINK NAME=doc.zml#other>cd</LINK>");
+    draw(0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"doc.zml#part", "doc.zml#other"}));
+    // One tick, at (107, 49): its top row is above the clip.
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 24);
+    EXPECT_EQ(count(GREEN, 107, 50, 113, 54), 24);
+}
+
+TEST_F(Draw, SettingsTicks) {
+    asked.clear();
+    document_hooks.settings_matching = [](const char* value) {
+        asked.push_back(value);
+        return int(std::strcmp(value, "1") == 0);
+    };
+    const char* source = "<PAGE Y=20>xx <LINK NAME=reg://music#1>on</LINK> <LINK NAME=reg://cover#1>yes</LINK> "
+                         "<LINK NAME=reg://panel#0>no</LINK> <LINK NAME=plain.zml>z</LINK>";
+    lay(source);
+    draw(0);
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 0);  // only on the settings screen
+    EXPECT_TRUE(asked.empty());
+
+    setup_mode = 1;
+    lay(source);
+    draw(0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"1", "1", "0"}));
+    // "on" at 115, "yes" at 130: ticks at x 107 and 122, top 70 + 8 - 9 = 69.
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 60);
+    EXPECT_EQ(count(GREEN, 107, 69, 113, 74), 30);
+    EXPECT_EQ(count(GREEN, 122, 69, 128, 74), 30);
+}
+
+TEST_F(Draw, Title) {
+    fill(0x777777);
+    MarkupFile* f = lay("<TITLE NAME=\"Hello there\"><COLOR TEXT=#FF0000>ab");
+    MarkupAttribute* name = tag(f, "TITLE")->attributes;
+    draw(0);
+    EXPECT_STREQ(name->value, "Hello there");
+    // Ten letters of 4 x 8 in white, from (100, 10); the space draws nothing.
+    EXPECT_EQ(count(0xFFFFFF, 100, 10, 500, 30), 320);
+    EXPECT_EQ(count(0xFFFFFF, 100, 10, 104, 18), 32);        // H
+    EXPECT_EQ(count(0xFFFFFF, 125, 10, 130, 18), 0);         // the space after "Hello"
+    EXPECT_EQ(count(BACK, 100, 10, 500, 30), 400 * 20 - 320);
+    draw(0);
+    EXPECT_STREQ(name->value, "Hello there");
+    EXPECT_EQ(count(0xFFFFFF, 100, 10, 500, 30), 320);
+
+    // Without a TITLE (or with an empty one) the title area is left alone.
+    for (const char* source : {"ab", "<TITLE NAME=>ab", "<TITLE>ab"}) {
+        fill(0x777777);
+        lay(source);
+        draw(0);
+        EXPECT_EQ(count(0x777777, 100, 10, 500, 30), 400 * 20) << source;
+    }
+}
+
+TEST_F(Draw, FirstDrawingSortsByColourStably) {
+    MarkupFile* f = lay(
+        "<COLOR TEXT=#000002>a1 <COLOR TEXT=#000001>b1 <COLOR TEXT=#000002>a2 <COLOR TEXT=#000001>b2 "
+        "<COLOR TEXT=#000000>c1");
+    EXPECT_EQ(f->layout_done, 0);
+    document_bottom = 123;
+    draw(0);
+    EXPECT_EQ(f->layout_done, 1);
+    EXPECT_EQ(f->saved_bottom, 123);
+    std::vector<std::string> order;
+    for (MarkupNode* n : texts(f)) order.push_back(n->text);
+    EXPECT_EQ(order, (std::vector<std::string>{"c1", "b1", "b2", "a1", "a2"}));
+    MarkupNode* last = f->first;
+    while (last->next) last = last->next;
+    EXPECT_EQ(f->last, last);
+    // Later drawings neither sort again nor change the saved bottom.
+    document_bottom = 456;
+    draw(0);
+    EXPECT_EQ(f->saved_bottom, 123);
+}
+
+TEST_F(Draw, NothingToDo) {
+    lay("<COLOR TEXT=#FF0000>ab");
+    fill(5);
+    draw_document();  // redraw_pending not set
+    EXPECT_EQ(count(5, 0, 0, SCREEN_W, SCREEN_H), SCREEN_W * SCREEN_H);
+    redraw_pending = 1;
+    current_document = nullptr;
+    draw_document();
+    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(count(5, 0, 0, SCREEN_W, SCREEN_H), SCREEN_W * SCREEN_H);
+}
+
+}  // namespace
+}  // namespace doctest

@@ -1,0 +1,168 @@
+#include "fixture.h"
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace doctest {
+
+void write_bmp(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    const int row = (w * 3 + 3) & ~3;
+    const uint32_t data = uint32_t(row) * uint32_t(h);
+    std::vector<uint8_t> b(54 + data, 0);
+    auto put16 = [&](size_t at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); };
+    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + data);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, data);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = &b[54 + size_t(h - 1 - y) * row];  // bottom-up rows
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixel(x, y);
+            out[x * 3] = uint8_t(p);
+            out[x * 3 + 1] = uint8_t(p >> 8);
+            out[x * 3 + 2] = uint8_t(p >> 16);
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+void write_font(const std::string& path, int glyph_w, int h) {
+    const int glyphs = 106;
+    write_bmp(path, glyphs * (glyph_w + 1), h,
+              [&](int x, int) { return x % (glyph_w + 1) < glyph_w ? 0xFFFFFFu : 0u; });
+}
+
+void write_picture(const std::string& path, int w, int h, uint32_t colour) {
+    write_bmp(path, w, h, [&](int, int) { return colour; });
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+namespace {
+
+// Every test runs in one scratch folder holding its fonts and pictures.
+void enter_scratch_folder() {
+    static std::string folder;
+    if (folder.empty()) {
+        char templ[] = "/tmp/zanto-document-XXXXXX";
+        const char* made = mkdtemp(templ);
+        ASSERT_NE(made, nullptr);
+        folder = made;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        write_font("font1.bmp", 4, 8);
+        write_font("big.bmp", 9, 16);
+        write_picture("red.bmp", 30, 20, 0xFF0000);
+        write_picture("blue.bmp", 40, 10, 0x0000FF);
+        write_picture("wide.bmp", 500, 10, 0x00FF00);
+        write_picture("tall.bmp", 50, 40, 0x808080);
+        write_picture("ptaszek.bmp", 6, 5, 0x00FF00);
+        write_picture("linia.bmp", 300, 1, 0xFFFF00);
+        write_picture("page.bmp", 10, 20, 0x202020);
+        write_picture("back.bmp", SCREEN_W, SCREEN_H, 0x112233);
+    }
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+}
+
+}  // namespace
+
+void DocumentTest::SetUp() {
+    enter_scratch_folder();
+    shown_reset();
+    document_reset();
+    document_hooks = DocumentHooks{};
+    display_reset();
+    display.width = SCREEN_W;
+    display.height = SCREEN_H;
+    display.screen_rect = Rect{0, 0, SCREEN_W, SCREEN_H};
+    display.frame_buffer.width = SCREEN_W;
+    display.frame_buffer.height = SCREEN_H;
+    display.frame_buffer.pixels.assign(size_t(SCREEN_W) * SCREEN_H, 0);
+    display.initialised = 1;
+    sprite_list = sprite_list_create();
+    font1 = font_add(sprite_list, "font1.bmp", "font1.bmp");
+    set_viewport(100, 50, 400, 300);
+}
+
+void DocumentTest::TearDown() {
+    document_forget_screen();
+    line_sprite = nullptr;
+    sprite_list_destroy(sprite_list);
+    delete sprite_list;
+    shown_reset();
+    document_reset();
+    document_hooks = DocumentHooks{};
+}
+
+void DocumentTest::set_viewport(int left, int top, int width, int height) {
+    viewport.left = left;
+    viewport.top = top;
+    viewport.width = width;
+    viewport.height = height;
+    viewport.right = left + width;
+    viewport.bottom = top + height;
+    viewport.clip = Rect{left, top, left + width, top + height + 1};
+}
+
+MarkupFile* DocumentTest::parse(const std::string& text) {
+    const std::string name = "doc" + std::to_string(file_serial++) + ".zml";
+    write_text(name, text);
+    MarkupFile* file = markup_file_new(name.c_str());
+    EXPECT_EQ(markup_parse(file), 1);
+    prepare_document(file);
+    file->layout_done = 0;
+    current_document = file;
+    return file;
+}
+
+MarkupFile* DocumentTest::lay(const std::string& text) {
+    MarkupFile* file = parse(text);
+    layout_document();
+    return file;
+}
+
+MarkupNode* DocumentTest::word(MarkupFile* file, const char* text, int n) {
+    for (MarkupNode* node = file->first; node; node = node->next)
+        if (node->type == NODE_TEXT && std::strcmp(node->text, text) == 0 && n-- == 0) return node;
+    ADD_FAILURE() << "no word " << text;
+    return nullptr;
+}
+
+MarkupNode* DocumentTest::tag(MarkupFile* file, const char* name, int n) {
+    for (MarkupNode* node = file->first; node; node = node->next)
+        if (node->type == NODE_TAG && std::strcmp(node->text, name) == 0 && n-- == 0) return node;
+    ADD_FAILURE() << "no tag " << name;
+    return nullptr;
+}
+
+std::vector<MarkupNode*> DocumentTest::texts(MarkupFile* file) {
+    std::vector<MarkupNode*> out;
+    for (MarkupNode* node = file->first; node; node = node->next)
+        if (node->type == NODE_TEXT) out.push_back(node);
+    return out;
+}
+
+void DocumentTest::fill(uint32_t colour) {
+    std::fill(display.frame_buffer.pixels.begin(), display.frame_buffer.pixels.end(), colour);
+}
+
+int DocumentTest::count(uint32_t colour, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (pixel(x, y) == colour) ++n;
+    return n;
+}
+
+}  // namespace doctest
