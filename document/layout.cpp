@@ -61,6 +61,13 @@ int32_t read_number(const char* value) {
 
 void end_line() { flush_line(); }
 
+bool sprite_on_screen(const Sprite* sprite) {
+    if (!sprite || !sprite_list) return false;
+    for (const Sprite* s = sprite_list->head; s; s = s->next)
+        if (s == sprite) return true;
+    return false;
+}
+
 void set_alignment(int32_t a) { line_state.alignment = a; }
 
 // ---- Dot leaders ----------------------------------------------------------------
@@ -97,9 +104,12 @@ void dot_leader(Walk& walk, MarkupNode* tag) {
     }
     if (closed && before_close) before_close->space_after = 1;
 
-    // With no word placed before it there is nothing to lead from.
+    // With no word placed before it there is nothing to lead from. The last
+    // word may belong to a document of an earlier screen, whose fonts are
+    // gone with that screen's sprite list: it counts only while its font is
+    // still one of the current screen's sprites.
     MarkupNode* last = ls.last_text_node;
-    if (!last || !last->font) return;
+    if (!last || !sprite_on_screen(last->font)) return;
     Sprite* font = last->font;
     if (!last->space_after) {
         last->space_after = 1;

@@ -4,14 +4,11 @@
 #include "document/engine.h"
 #include "display/sprite.h"
 
+// The viewport, the backing sprites, the title area and the tick belong to
+// screen loading, which defines them; the engine only reads them.
+
 LinkArea link_areas[LINK_AREA_MAX];
 int link_area_count = 0;
-
-Viewport viewport;
-Sprite* back_sprite = nullptr;
-Sprite* title_back_sprite = nullptr;
-Rect title_rect;
-Sprite* tick_sprite = nullptr;
 
 DocumentHooks document_hooks;
 

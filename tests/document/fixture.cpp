@@ -83,13 +83,7 @@ void DocumentTest::SetUp() {
     document_reset();
     document_hooks = DocumentHooks{};
     display_reset();
-    display.width = SCREEN_W;
-    display.height = SCREEN_H;
-    display.screen_rect = Rect{0, 0, SCREEN_W, SCREEN_H};
-    display.frame_buffer.width = SCREEN_W;
-    display.frame_buffer.height = SCREEN_H;
-    display.frame_buffer.pixels.assign(size_t(SCREEN_W) * SCREEN_H, 0);
-    display.initialised = 1;
+    display_init(SCREEN_W, SCREEN_H, 0);
     sprite_list = sprite_list_create();
     font1 = font_add(sprite_list, "font1.bmp", "font1.bmp");
     set_viewport(100, 50, 400, 300);
@@ -98,11 +92,12 @@ void DocumentTest::SetUp() {
 void DocumentTest::TearDown() {
     document_forget_screen();
     line_sprite = nullptr;
-    sprite_list_destroy(sprite_list);
-    delete sprite_list;
+    sprite_list_destroy(sprite_list);  // frees the list too
+    sprite_list = nullptr;
     shown_reset();
     document_reset();
     document_hooks = DocumentHooks{};
+    display_reset();
 }
 
 void DocumentTest::set_viewport(int left, int top, int width, int height) {
