@@ -1,0 +1,208 @@
+// Speed of the document engine: preparing and laying out a 1 MiB article,
+// and drawing a viewport full of text against plainly copying the
+// viewport's bytes (the drawing should cost at most four such copies).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "common/shown.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "display/sprite.h"
+#include "document/document.h"
+#include "markup/markup.h"
+
+namespace {
+
+void write_bmp(const std::string& path, int w, int h, uint32_t (*pixel)(int, int, int), int arg) {
+    const int row = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> b(54 + size_t(row) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, uint32_t(row) * uint32_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixel(x, y, arg);
+            uint8_t* out = &b[54 + size_t(h - 1 - y) * row + size_t(x) * 3];
+            out[0] = uint8_t(p);
+            out[1] = uint8_t(p >> 8);
+            out[2] = uint8_t(p >> 16);
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Glyphs 6 wide and 14 high with a letter-like pattern (about half ink),
+// each followed by a blank column.
+uint32_t font_pixel(int x, int y, int) {
+    const int gx = x % 7;
+    if (gx == 6) return 0;
+    return ((gx + y) % 3 != 0) ? 0xFFFFFF : 0;
+}
+uint32_t back_pixel(int x, int y, int) { return uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF; }
+
+// A screen of 800 x 600 with a 600 x 440 document area at (100, 80).
+struct World {
+    World() {
+        char folder[] = "/tmp/zanto-document-bench-XXXXXX";
+        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+        write_bmp("font1.bmp", 106 * 7, 14, font_pixel, 0);
+        write_bmp("tlo0.bmp", 800, 600, back_pixel, 0);
+        display_init(800, 600, 0);
+        sprite_list = sprite_list_create();
+        font_add(sprite_list, "font1.bmp", "font1.bmp");
+        viewport.left = 100;
+        viewport.top = 80;
+        viewport.width = 600;
+        viewport.height = 440;
+        viewport.right = 700;
+        viewport.bottom = 520;
+        viewport.clip = Rect{100, 80, 700, 521};
+        back_sprite = sprite_add_bitmap(sprite_list, "tlo0.bmp", "back", 100, 80, 0, 256);
+        back_sprite->frame_x[0] = 100;
+        back_sprite->frame_y[0] = 80;
+        back_sprite->frame_w[0] = 600;
+        back_sprite->frame_h[0] = 441;
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+const char* const WORDS[] = {"magazine", "the", "reader", "of", "zanto", "scrolls", "through", "articles",
+                             "with", "pictures", "and", "links", "Polish", "letters", "index", "page"};
+
+// An article of about `bytes` bytes: paragraphs of words, with colours,
+// links, line ends and a justified block now and then.
+std::string article(size_t bytes) {
+    std::string s = "<TITLE NAME=\"A long article\"><COLOR TEXT=#E0E0E0 LINK=#FFD040>";
+    unsigned r = 12345;
+    int paragraph = 0;
+    while (s.size() < bytes) {
+        s += (paragraph % 4 == 3) ? "<J>" : "<P>";
+        for (int i = 0; i < 80; ++i) {
+            r = r * 1103515245u + 12345u;
+            const char* w = WORDS[(r >> 16) % 16];
+            if (i % 23 == 5) s += std::string("<LINK NAME=page") + std::to_string(i) + ".zml>" + w + "</LINK> ";
+            else s += std::string(w) + " ";
+        }
+        s += (paragraph % 4 == 3) ? "</J>" : "</P>";
+        if (paragraph % 10 == 0) s += "<SECTION NAME=#p" + std::to_string(paragraph) + ">";
+        ++paragraph;
+        s += "\n";
+    }
+    return s;
+}
+
+MarkupFile* parse(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+    MarkupFile* file = markup_file_new(name.c_str());
+    markup_parse(file);
+    return file;
+}
+
+void BM_PrepareAndLayout1MiB(benchmark::State& state) {
+    world();
+    const std::string text = article(1 << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MarkupFile* file = parse("article.zml", text);
+        state.ResumeTiming();
+        prepare_document(file);
+        current_document = file;
+        file->layout_done = 0;
+        layout_document();
+        benchmark::DoNotOptimize(document_bottom);
+        state.PauseTiming();
+        current_document = nullptr;
+        link_area_count = 0;
+        document_forget_screen();  // the last word is about to be freed
+        back_sprite = sprite_find_by_name(sprite_list, "back");
+        markup_file_free(file);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_PrepareAndLayout1MiB)->Unit(benchmark::kMillisecond);
+
+// Copying the viewport's bytes into the frame buffer, row by row.
+void copy_viewport(const std::vector<uint32_t>& source) {
+    uint32_t* frame = display.frame_buffer.pixels.data();
+    const int stride = display.frame_buffer.width;
+    for (int y = viewport.top; y <= viewport.bottom; ++y)
+        std::memcpy(frame + size_t(y) * stride + viewport.left, source.data() + size_t(y) * stride + viewport.left,
+                    size_t(viewport.width) * 4);
+}
+
+void BM_CopyViewport(benchmark::State& state) {
+    world();
+    const std::vector<uint32_t> source(800 * 600, 0x123456);
+    for (auto _ : state) {
+        copy_viewport(source);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyViewport)->Unit(benchmark::kMicrosecond);
+
+// Drawing a viewport full of text (a document a little longer than the
+// viewport, scrolled a line at a time). The counter `copies` says how many
+// viewport copies one drawing costs, both timed in this run.
+void BM_DrawViewportOfText(benchmark::State& state) {
+    world();
+    MarkupFile* file = parse("screenful.zml", article(6000));
+    prepare_document(file);
+    current_document = file;
+    file->layout_done = 0;
+    layout_document();
+    redraw_pending = 1;
+    draw_document();  // the first drawing sorts the nodes by colour
+
+    int scroll = 0;
+    for (auto _ : state) {
+        scroll = (scroll + 14) % 200;
+        scroll_position = scroll;
+        redraw_pending = 1;
+        draw_document();
+        benchmark::ClobberMemory();
+    }
+
+    // The same number of plain copies, timed now for the ratio.
+    const std::vector<uint32_t> source(800 * 600, 0x123456);
+    const int rounds = 2000;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        copy_viewport(source);
+        benchmark::ClobberMemory();
+    }
+    const double copy = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        scroll = (scroll + 14) % 200;
+        scroll_position = scroll;
+        redraw_pending = 1;
+        draw_document();
+    }
+    const double draw = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
+    state.counters["copies"] = draw / copy;
+    state.counters["document_bottom"] = document_bottom;
+    current_document = nullptr;
+}
+BENCHMARK(BM_DrawViewportOfText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,2 @@
+# Arbitrary documents parsed, prepared, laid out and drawn on a small screen.
+zanto_fuzz(document ${CMAKE_CURRENT_LIST_DIR}/document_fuzz.cpp)

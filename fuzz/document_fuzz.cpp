@@ -1,0 +1,161 @@
+// Arbitrary documents parsed, prepared, laid out and drawn on a small fixture
+// screen. Nothing may crash, overrun or hang.
+//
+// A picture or font file that does not exist ends the program by design (the
+// display library's fatal error), so names of IMG and FONT tags that the
+// fixture does not have are replaced by ones it has; everything else of the
+// input reaches the engine as written.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "common/shown.h"
+#include "common/strings.h"
+#include "display/display.h"
+#include "display/font.h"
+#include "display/sprite.h"
+#include "document/document.h"
+#include "document/engine.h"
+#include "markup/markup.h"
+
+namespace {
+
+void write_bmp(const std::string& path, int w, int h, uint32_t colour, int glyph) {
+    const int row = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> b(54 + size_t(row) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, uint32_t(row) * uint32_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Fonts: glyph columns of white with one black column after each.
+            const uint32_t p = glyph ? (x % (glyph + 1) < glyph ? 0xFFFFFF : 0) : colour;
+            uint8_t* out = &b[54 + size_t(h - 1 - y) * row + size_t(x) * 3];
+            out[0] = uint8_t(p);
+            out[1] = uint8_t(p >> 8);
+            out[2] = uint8_t(p >> 16);
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// The fixture's files live in a scratch folder and are named by their full
+// paths (the fuzzer keeps its own working folder for its corpus).
+std::string folder;
+std::string pictures[3];
+std::string fonts[2];
+std::string document_path;
+
+std::string in_folder(const char* name) { return folder + "/" + name; }
+
+void set_up() {
+    char made[] = "/tmp/zanto-document-fuzz-XXXXXX";
+    if (!mkdtemp(made)) std::abort();
+    folder = made;
+    pictures[0] = in_folder("pic.bmp");
+    pictures[1] = in_folder("wide.bmp");
+    pictures[2] = in_folder("tall.bmp");
+    fonts[0] = in_folder("font1.bmp");
+    fonts[1] = in_folder("big.bmp");
+    write_bmp(fonts[0], 106 * 5, 8, 0, 4);
+    write_bmp(fonts[1], 106 * 10, 16, 0, 9);
+    write_bmp(pictures[0], 30, 20, 0xFF0000, 0);
+    write_bmp(pictures[1], 400, 10, 0x00FF00, 0);
+    write_bmp(pictures[2], 20, 300, 0x0000FF, 0);
+    write_bmp(in_folder("tlo0.bmp"), 320, 240, 0x112233, 0);
+    write_bmp(in_folder("ptaszek.bmp"), 6, 5, 0x00FF00, 0);
+    write_bmp(in_folder("linia.bmp"), 300, 1, 0xFFFF00, 0);
+    document_path = in_folder("doc.zml");
+
+    display_init(320, 240, 0);
+    sprite_list = sprite_list_create();
+    font_add(sprite_list, fonts[0].c_str(), "font1.bmp");
+    sprite_add_progress_bar(sprite_list, pictures[0].c_str(), "page", 300, 0, 0, 0);
+    viewport.left = 20;
+    viewport.top = 30;
+    viewport.width = 260;
+    viewport.height = 180;
+    viewport.right = 280;
+    viewport.bottom = 210;
+    viewport.clip = Rect{20, 30, 280, 211};
+    back_sprite = sprite_add_bitmap(sprite_list, in_folder("tlo0.bmp").c_str(), "back", 20, 30, 0, 256);
+    back_sprite->frame_x[0] = 20;
+    back_sprite->frame_y[0] = 30;
+    back_sprite->frame_w[0] = 260;
+    back_sprite->frame_h[0] = 181;
+    title_rect = Rect{20, 5, 280, 25};
+    title_back_sprite = sprite_add_bitmap(sprite_list, in_folder("tlo0.bmp").c_str(), "title", 20, 5, 0, 256);
+    title_back_sprite->frame_x[0] = 20;
+    title_back_sprite->frame_y[0] = 5;
+    title_back_sprite->frame_w[0] = 260;
+    title_back_sprite->frame_h[0] = 20;
+    tick_sprite = sprite_add_bitmap(sprite_list, in_folder("ptaszek.bmp").c_str(), "ptaszek.bmp", 1000, 0, 1, 255);
+    line_sprite = sprite_add_bitmap(sprite_list, in_folder("linia.bmp").c_str(), "linia.bmp", 1000, 0, 0, 255);
+
+    document_hooks.visited_contains = [](const char* target) { return int(std::strlen(target) % 2); };
+    document_hooks.settings_matching = [](const char* value) { return int(std::strlen(value) % 3); };
+}
+
+// Points names the fixture cannot load at files it has.
+void keep_to_the_fixture(MarkupFile* file) {
+    for (MarkupNode* n = file->first; n; n = n->next) {
+        if (n->type != NODE_TAG || !n->text) continue;
+        const bool img = std::strcmp(n->text, "IMG") == 0;
+        const bool font = std::strcmp(n->text, "FONT") == 0;
+        if (!img && !font) continue;
+        for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+            if (!a->name || std::strcmp(a->name, "NAME") != 0 || !a->value || !a->value[0]) continue;
+            const size_t h = std::strlen(a->value);
+            if (sprite_find_by_name(sprite_list, a->value)) continue;
+            if (img) a->value = const_cast<char*>(pictures[h % 3].c_str());
+            if (font && find_substring(".bmp", a->value) != -1) a->value = const_cast<char*>(fonts[h % 2].c_str());
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        set_up();
+        ready = true;
+    }
+    if (size < 2) return 0;
+    // The first two bytes choose the scroll position and the mode.
+    const int scroll = int8_t(data[0]) * 8;
+    setup_mode = data[1] & 1;
+    std::ofstream(document_path, std::ios::binary).write(reinterpret_cast<const char*>(data + 2), std::streamsize(size - 2));
+
+    MarkupFile* file = markup_file_new(document_path.c_str());
+    markup_parse(file);
+    keep_to_the_fixture(file);
+    prepare_document(file);
+    current_document = file;
+    file->layout_done = 0;
+    layout_document();
+    if (link_area_count > 0) link_areas[size % size_t(link_area_count)].selected = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        scroll_position = pass ? scroll : -scroll;
+        redraw_pending = 1;
+        draw_document();
+    }
+
+    // The document goes; nothing may keep pointing into it.
+    current_document = nullptr;
+    link_area_count = 0;
+    line_state.last_text_node = nullptr;
+    markup_file_free(file);
+    return 0;
+}
