@@ -45,7 +45,7 @@ std::string start_page(const std::string& immediate) {
     return page;
 }
 
-struct Run {
+struct ViewerRun {
     RunResult result;
     std::vector<int16_t> capture;  // 16-bit stereo at RATE
     bool captured = false;         // the audio output was opened at all
@@ -60,6 +60,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(file_exists(viewer)) << viewer;
         dir = make_temp_dir();
+        std::filesystem::create_directories(dir + "/config");
         make_magazine("");
         set_settings("tiny.xm", "44100");
     }
@@ -91,8 +92,8 @@ protected:
                        "\nfullscreen=0\nsamplerate=" + samplerate + "\n");
     }
 
-    Run run(const std::string& script, const std::string& mode = "nocover") {
-        Run r;
+    ViewerRun run(const std::string& script, const std::string& mode = "nocover") {
+        ViewerRun r;
         const std::string capture = dir + "/capture.raw";
         std::remove(capture.c_str());
         write_file(dir + "/script.txt", script);
@@ -122,7 +123,7 @@ protected:
     // "click X Y" on the middle of the start page's link to `target`.
     std::string click(const std::string& target) {
         if (links.empty()) {
-            Run r = run("links\n");
+            ViewerRun r = run("links\n");
             for (const std::string& line : r.link_lines) {
                 std::istringstream in(line);
                 std::string word, name;
@@ -141,13 +142,13 @@ protected:
     std::map<std::string, std::pair<int, int>> links;
 };
 
-double tail_loudness(const Run& r, int frames) {
+double tail_loudness(const ViewerRun& r, int frames) {
     if (r.capture.size() < size_t(frames) * 2) return -1;
     return rms(r.capture.data() + r.capture.size() - size_t(frames) * 2, size_t(frames) * 2);
 }
 
 // The longest run of silent frames after the first sound.
-int longest_silence_after_sound(const Run& r) {
+int longest_silence_after_sound(const ViewerRun& r) {
     size_t frames = r.capture.size() / 2, i = 0;
     while (i < frames && r.capture[2 * i] == 0 && r.capture[2 * i + 1] == 0) ++i;
     int longest = 0, current = 0;
@@ -161,10 +162,10 @@ int longest_silence_after_sound(const Run& r) {
 
 // A square wave crosses zero but never stays there: 64 silent frames in a row
 // (1.5 ms) only happen when no note sounds.
-bool any_sound_after(const Run& r, int silent_frames) { return longest_silence_after_sound(r) < silent_frames; }
+bool any_sound_after(const ViewerRun& r, int silent_frames) { return longest_silence_after_sound(r) < silent_frames; }
 
 TEST_F(MusicScript, SettingModuleFromTheArchiveIsHeard) {
-    Run r = run("wait 1000\nstate\n");
+    ViewerRun r = run("wait 1000\nstate\n");
     EXPECT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_EQ(r.state["sound"], "1");
     EXPECT_EQ(r.state["music"], "tiny.xm");
@@ -176,7 +177,7 @@ TEST_F(MusicScript, SettingModuleFromTheArchiveIsHeard) {
 
 TEST_F(MusicScript, DemoMagazineModuleIsHeard) {
     set_settings("wieczor.xm", "22050");
-    Run r = run("wait 1000\nstate\n");
+    ViewerRun r = run("wait 1000\nstate\n");
     EXPECT_EQ(r.state["music"], "wieczor.xm");
     ASSERT_TRUE(r.captured);
     EXPECT_GT(rms(r.capture), 100.0);
@@ -186,7 +187,7 @@ TEST_F(MusicScript, DemoMagazineModuleIsHeard) {
 TEST_F(MusicScript, NoSoundOrUnusableRateNeverOpensTheOutput) {
     for (const char* rate : {"nosound", "12345", ""}) {
         set_settings("tiny.xm", rate);
-        Run r = run(click("tiny.xm") + "wait 300\nstate\n");
+        ViewerRun r = run(click("tiny.xm") + "wait 300\nstate\n");
         EXPECT_EQ(r.state["sound"], "0") << rate;
         EXPECT_EQ(r.state["music"], "-") << rate;
         EXPECT_FALSE(r.captured) << rate;
@@ -195,19 +196,19 @@ TEST_F(MusicScript, NoSoundOrUnusableRateNeverOpensTheOutput) {
 }
 
 TEST_F(MusicScript, LinksSwitchModules) {
-    Run r = run("wait 400\n" + click("quiet.xm") + "wait 600\nstate\n");
+    ViewerRun r = run("wait 400\n" + click("quiet.xm") + "wait 600\nstate\n");
     EXPECT_EQ(r.state["music"], "quiet.xm");
     EXPECT_LT(tail_loudness(r, 2048), 1.0);
     EXPECT_GE(longest_silence_after_sound(r), RATE / 4);  // the quiet module was heard
 
-    Run back = run("wait 300\n" + click("quiet.xm") + "wait 400\n" + click("tiny.xm") + "wait 500\nstate\n");
+    ViewerRun back = run("wait 300\n" + click("quiet.xm") + "wait 400\n" + click("tiny.xm") + "wait 500\nstate\n");
     EXPECT_EQ(back.state["music"], "tiny.xm");
     EXPECT_GT(tail_loudness(back, RATE / 8), LOUD);
     EXPECT_EQ(back.result.err.find("box:"), std::string::npos) << back.result.err;
 }
 
 TEST_F(MusicScript, MissingModuleKeepsTheCurrentOne) {
-    Run r = run("wait 300\n" + click("missing.xm") + "wait 700\nstate\n");
+    ViewerRun r = run("wait 300\n" + click("missing.xm") + "wait 700\nstate\n");
     EXPECT_EQ(r.state["music"], "tiny.xm");
     EXPECT_EQ(r.result.err.find("box:"), std::string::npos) << r.result.err;
     EXPECT_TRUE(any_sound_after(r, 64)) << "the music never paused";
@@ -217,7 +218,7 @@ TEST_F(MusicScript, MissingModuleKeepsTheCurrentOne) {
 TEST_F(MusicScript, RefusedTargetsStopTheMusicWithTheBox) {
     // A damaged module, and a ".xml" file that a ".xm" link test also matches.
     for (const char* target : {"broken.xm", "notes.xml"}) {
-        Run r = run("wait 300\n" + click(target) + "wait 500\nstate\n");
+        ViewerRun r = run("wait 300\n" + click(target) + "wait 500\nstate\n");
         EXPECT_NE(r.result.err.find(PLAY_BOX), std::string::npos) << target << ": " << r.result.err;
         EXPECT_EQ(r.state["music"], "-") << target;
         EXPECT_EQ(r.state["sound"], "1") << target;
@@ -231,13 +232,13 @@ TEST_F(MusicScript, ModuleLinkOfTheFirstStartPageComesBeforeTheOutput) {
     // is refused with the box, and the setting's module then starts as usual.
     make_magazine("tiny.xm");
     set_settings("quiet.xm", "44100");
-    Run r = run("wait 300\nstate\n");
+    ViewerRun r = run("wait 300\nstate\n");
     EXPECT_NE(r.result.err.find(PLAY_BOX), std::string::npos) << r.result.err;
     EXPECT_EQ(r.state["music"], "quiet.xm");
 }
 
 TEST_F(MusicScript, SetupModeNeverTouchesTheOutput) {
-    Run r = run("wait 300\nstate\n", "setup");
+    ViewerRun r = run("wait 300\nstate\n", "setup");
     EXPECT_EQ(r.result.status, 0) << r.result.err;
     EXPECT_EQ(r.state["sound"], "0");
     EXPECT_EQ(r.state["music"], "-");
