@@ -175,6 +175,7 @@ TEST_F(Draw, UnderlineTicksAndStay) {
         {"scrolling", 0, 0, 97, 89, 90},
         {"scrolled by 4", 0, 4, 93, 85, 86},
         {"a STAY page keeps still", 1, 4, 97, 89, 90},
+        {"any nonzero STAY keeps still", 2, 4, 97, 89, 90},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +240,15 @@ TEST_F(Draw, SettingsTicks) {
     EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 60);
     EXPECT_EQ(count(GREEN, 107, 69, 113, 74), 30);
     EXPECT_EQ(count(GREEN, 122, 69, 128, 74), 30);
+
+    // On a STAY page the tick keeps still with its link.
+    asked.clear();
+    lay("<PAGE STAY=1 Y=20>xx <LINK NAME=reg://music#1>on</LINK><PAGE STAY=0 Y=600>zz");
+    fill(0);
+    draw(4);
+    EXPECT_EQ(scroll_position, 4);
+    EXPECT_EQ(count(GREEN, 107, 69, 113, 74), 30);
+    EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 30);
 }
 
 TEST_F(Draw, Title) {

@@ -116,6 +116,13 @@ TEST_F(Layout, LayoutStartsFresh) {
     EXPECT_EQ(word(lay("cd"), "cd")->color, 0x123456u);
 }
 
+TEST_F(Layout, RightAlignedLinesLeaveTheCurrentFontAlone) {
+    lay("<FONT NAME=big.bmp><R>ab</R><FONT NAME=font1.bmp>");
+    EXPECT_EQ(current_font, font1);
+    MarkupFile* next = lay("cd");
+    EXPECT_EQ(word(next, "cd")->font, font1);
+}
+
 TEST_F(Layout, NoViewportNoLayout) {
     set_viewport(0, 0, 0, 0);
     MarkupFile* f = lay("ab");
