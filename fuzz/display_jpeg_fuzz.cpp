@@ -38,9 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (too_large(data, size))
         return 0;
     fuzz_write("input.jpg", data, size);
-    // libjpeg's warnings would flood the fuzzer's output.
-    static bool quiet = std::freopen("/dev/null", "w", stderr) != nullptr;
-    (void)quiet;
     try {
         std::unique_ptr<Image> image = picture_load("input.jpg");
         if (image && image->pixels.size() != static_cast<size_t>(image->width) * image->height)
