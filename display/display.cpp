@@ -145,11 +145,13 @@ namespace {
 
 // The key range 0x000000 to 0x050505: every channel at most 5. JPEG
 // pictures meant to have a black background carry noise in that range.
+// Branch-free, so the copy loop vectorises: for each channel c, the low
+// seven bits plus 0x7A reach bit 7 exactly when c & 0x7F >= 6, and c's own
+// bit 7 covers the rest; no carry crosses into the next channel.
 inline bool is_key_colour(uint32_t p)
 {
-    if (p & 0x00F8F8F8u)
-        return false;  // some channel is 8 or more
-    return (p & 0x07u) <= 5 && ((p >> 8) & 0x07u) <= 5 && ((p >> 16) & 0x07u) <= 5;
+    uint32_t y = ((p & 0x7F7F7Fu) + 0x7A7A7Au) | p;
+    return (y & 0x808080u) == 0;
 }
 
 }  // namespace
@@ -184,8 +186,7 @@ void frame_blit(int x, int y, Surface* surface, Rect source, int keyed)
         }
         for (int64_t i = 0; i < w; ++i) {
             uint32_t p = src[i];
-            if (!is_key_colour(p))
-                dst[i] = p;
+            dst[i] = is_key_colour(p) ? dst[i] : p;
         }
     }
 }
