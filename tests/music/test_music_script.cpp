@@ -237,6 +237,37 @@ TEST_F(MusicScript, ModuleLinkOfTheFirstStartPageComesBeforeTheOutput) {
     EXPECT_EQ(r.state["music"], "quiet.xm");
 }
 
+TEST_F(MusicScript, DemoMusicPageSwitchesModules) {
+    // The demo magazine as the build packed it: its music starts with the
+    // program, and the music page (key M) switches to each of its tunes.
+    std::string demo = std::string(ZANTO_BINARY_DIR) + "/magazine/zanto.res";
+    ASSERT_TRUE(file_exists(demo));
+    std::filesystem::copy_file(demo, dir + "/zanto.res", std::filesystem::copy_options::overwrite_existing);
+    set_settings("wieczor.xm", "44100");
+    ViewerRun page = run("key M\nlinks\nstate\n");
+    EXPECT_EQ(page.state["doc"], "music.zml");
+    EXPECT_EQ(page.state["music"], "wieczor.xm");
+    for (const char* tune : {"liczby.xm", "snieg.xm", "wieczor.xm"}) {
+        std::string script = "key M\n";
+        for (const std::string& line : page.link_lines) {
+            std::istringstream in(line);
+            std::string word, name;
+            int index, left, top, right, bottom, selected, stay;
+            in >> word >> index >> left >> top >> right >> bottom >> selected >> stay >> name;
+            if (name == tune) {
+                script += "click " + std::to_string((left + right) / 2) + " " +
+                          std::to_string((top + bottom) / 2) + "\n";
+                break;
+            }
+        }
+        ASSERT_NE(script, "key M\n") << "the music page has no link to " << tune;
+        ViewerRun r = run(script + "wait 500\nstate\n");
+        EXPECT_EQ(r.state["music"], tune);
+        EXPECT_GT(tail_loudness(r, RATE / 4), 100.0) << tune;
+        EXPECT_EQ(r.result.err.find("box:"), std::string::npos) << r.result.err;
+    }
+}
+
 TEST_F(MusicScript, SetupModeNeverTouchesTheOutput) {
     ViewerRun r = run("wait 300\nstate\n", "setup");
     EXPECT_EQ(r.result.status, 0) << r.result.err;
