@@ -15,16 +15,15 @@ namespace {
 
 class InputScript : public ::testing::Test {
 protected:
-    static std::string dir;
-    static std::string make_error;
-
-    static void SetUpTestSuite() {
-        dir = fresh_dir("script");
-        if (!make_magazine(dir, &make_error)) dir.clear();
-    }
+    // Each test has its own folder named after it (ctest runs the tests as
+    // separate processes, side by side), kept afterwards for a look at the
+    // shots and the viewer's output.
+    std::string dir;
 
     void SetUp() override {
-        ASSERT_FALSE(dir.empty()) << make_error;
+        dir = fresh_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string error;
+        ASSERT_TRUE(make_magazine(dir, &error)) << error;
         write_settings(dir, "panel.sdl", "cover.sdl");
     }
 
@@ -51,9 +50,6 @@ protected:
         return "release " + std::to_string(x) + " " + std::to_string(y) + "\n";
     }
 };
-
-std::string InputScript::dir;
-std::string InputScript::make_error;
 
 TEST_F(InputScript, DownScrollsWhenTheNextLinkIsOnlyPartlyVisible) {
     ViewerRun r = run("links\nstate\n"
