@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,7 +59,17 @@ bool wait_for_frames(uint64_t since, uint64_t frames) {
 
 class Music : public ::testing::Test {
 protected:
+    // Each test works in a folder of its own (CTest runs tests side by side),
+    // where its loose module files are found by their plain names.
+    std::filesystem::path home, work;
+
     void SetUp() override {
+        home = std::filesystem::current_path();
+        work = home / (std::string("music_") +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        std::filesystem::current_path(work);
         music_shutdown();
         vdisk_unmount();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -75,7 +86,6 @@ protected:
                                    {"empty.xm", {}}}));
         ASSERT_TRUE(write_file("loose.xm", loud_module()));
         ASSERT_TRUE(write_file("loose_broken.xm", broken_module()));
-        std::remove("missing.xm");
         ASSERT_EQ(vdisk_mount("music_test.res"), 1);
     }
     void TearDown() override {
@@ -86,6 +96,8 @@ protected:
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_DISKAUDIODELAY");
         std::strcpy(music_file, "");
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(work);
     }
     // Runs `action` and returns what it wrote to standard error (the boxes).
     template <typename Action> std::string boxes_of(Action action) {
@@ -215,7 +227,6 @@ TEST_F(Music, MemberIsPlayedFromTheArchiveNotFromADiskFile) {
     ASSERT_TRUE(platform_audio_open(44100));
     EXPECT_EQ(music_play("quiet.xm"), 1);
     EXPECT_EQ(loudness_now(), 0.0);
-    std::remove("quiet.xm");
 }
 
 TEST_F(Music, ShutdownClosesTheOutputAndForgetsTheModule) {
@@ -256,7 +267,6 @@ TEST_F(Music, ArchiveModuleIsHeardAndAMissingOneKeepsIt) {
     EXPECT_GT(loudness(start, 44100), LOUD);          // the setting's module sounds
     EXPECT_GT(loudness(after_missing + 2048, 44100 - 2048), LOUD);  // and plays on
     EXPECT_EQ(rms(samples.data() + samples.size() - 4096 * 2, 4096 * 2), 0.0);  // then silence
-    std::remove(capture.c_str());
 }
 
 }  // namespace
