@@ -187,7 +187,19 @@ void write_fixture_files(const char* folder) {
                                 link("b.zml#nosuch", "nosection") + link("other.sdl", "screen") +
                                 link("imm.zml", "immediate") + link("prog.exe", "program") +
                                 link("broken.sdl", "broken") + link("zanto://exit", "quit") +
-                                link("https://example.org/a", "secure"));
+                                link("https://example.org/a", "secure") +
+                                link("chain1.zml", "chain") + link("many.zml", "many") +
+                                link((std::string(1100, 'x') + ".zml").c_str(), "toolong"));
+    // A chain of 130 articles, each with one link to the next: more than the
+    // history holds.
+    for (int i = 1; i <= 130; i++)
+        write_text("chain" + std::to_string(i) + ".zml",
+                   "<TITLE NAME=Chain" + std::to_string(i) + ">\n" +
+                       link(("chain" + std::to_string(i + 1) + ".zml").c_str(), "next"));
+    // More link areas than a history entry keeps.
+    std::string many = "<TITLE NAME=Many>\n";
+    for (int i = 0; i < 1700; i++) many += "<LINK NAME=a.zml>x</LINK>\n";
+    write_text("many.zml", many);
     write_text("a.zml", std::string("<TITLE NAME=Alpha>\n") + COLOURS + "alpha text<B>\n" + link("b.zml", "beta") +
                             link("index.hdp", "index"));
     std::string b = "<TITLE NAME=Beta>\n" + std::string(COLOURS) + link("a.zml", "alpha");

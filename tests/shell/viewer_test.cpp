@@ -370,6 +370,64 @@ TEST_F(ViewerTest, HistoryLogIsKeptAcrossRuns) {
         EXPECT_EQ(e.path().filename().string().find("history.log."), std::string::npos);
 }
 
+TEST_F(ViewerTest, AFullHistoryDropsItsOldestEntry) {
+    write_settings();
+    const Links& links = fixture_links();
+    std::string script = click(find_link(links.index, "chain1.zml"));
+    for (int i = 2; i <= 130; i++) script += "key Enter\n";  // follows the one link to the next
+    script += "state\n";
+    for (int i = 0; i < 127; i++) script += "rclick 5 5\n";
+    script += "state\nrclick 5 5\nstate\n";
+    RunResult r = run(script);
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "chain130.zml");
+    EXPECT_EQ(field(s[0], "depth"), "128");
+    // 131 documents were opened: the index, chain1 and chain2 went.
+    EXPECT_EQ(field(s[1], "doc"), "chain3.zml");
+    EXPECT_EQ(field(s[1], "depth"), "1");
+    EXPECT_EQ(field(s[2], "doc"), "chain3.zml");
+}
+
+TEST_F(ViewerTest, AnEntryKeepsAtMostItsShareOfLinkAreas) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "many.zml")) + "state\nkey Enter\nstate\nrclick 5 5\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "many.zml");
+    EXPECT_EQ(field(s[0], "links"), "1700");
+    EXPECT_EQ(field(s[1], "doc"), "a.zml");
+    EXPECT_EQ(field(s[2], "doc"), "many.zml");
+    EXPECT_EQ(field(s[2], "links"), "1638");
+}
+
+TEST_F(ViewerTest, OverlongTargetsAreIgnored) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, std::string(1100, 'x') + ".zml")) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "index.hdp");
+    EXPECT_EQ(field(s[0], "depth"), "1");
+    EXPECT_EQ(history_log(), "index.hdp\r\n");
+}
+
+TEST_F(ViewerTest, TheSearchDialogRunsOverTheViewer) {
+    write_settings();
+    RunResult r = run("key F7\nstate\nshot " + dir + "/dialog.png\ntick 3\nstate\ndialog click 2\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.out << r.err;
+    EXPECT_EQ(field(s[0], "dialog"), "1");
+    EXPECT_EQ(field(s[1], "dialog"), "1");  // ticks reach the viewer, the dialog stays
+    EXPECT_EQ(field(s[2], "dialog"), "0");
+    EXPECT_TRUE(file_exists(dir + "/dialog.png"));
+}
+
 // ---- Quitting, programs, URLs -------------------------------------------------------------
 
 TEST_F(ViewerTest, ExitLinkEndsTheRun) {
