@@ -101,7 +101,7 @@ std::string click(const Link& a) { return "click " + std::to_string(a.x()) + " "
 
 // The links of the documents the tests click through, found once.
 struct Links {
-    std::string index, a, b, other, setup;
+    std::string index, a, b, other, setup, chain;
 };
 
 const Links& fixture_links() {
@@ -128,6 +128,7 @@ const Links& fixture_links() {
     links.b = listing(click(alpha) + click(beta) + "links\n", {"nocover"});
     links.other = listing(click(screen) + "links\n", {"nocover"});
     links.setup = listing("links\n", {"setup"});
+    links.chain = listing(click(find_link(links.index, "chain1.zml")) + "links\n", {"nocover"});
     remove_tree(dir);
     return links;
 }
@@ -374,7 +375,9 @@ TEST_F(ViewerTest, AFullHistoryDropsItsOldestEntry) {
     write_settings();
     const Links& links = fixture_links();
     std::string script = click(find_link(links.index, "chain1.zml"));
-    for (int i = 2; i <= 130; i++) script += "key Enter\n";  // follows the one link to the next
+    // Every article of the chain has its one link to the next at the same place.
+    std::string next = click(find_link(links.chain, "chain2.zml"));
+    for (int i = 2; i <= 130; i++) script += next;
     script += "state\n";
     for (int i = 0; i < 127; i++) script += "rclick 5 5\n";
     script += "state\nrclick 5 5\nstate\n";
