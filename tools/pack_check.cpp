@@ -160,6 +160,11 @@ void examine_bmp(const std::string& name, const std::string& b, PictureInfo& inf
                        "; the reader reads every BMP as uncompressed 24 bits";
         return;
     }
+    if (width > 65535 || height > 65535) {
+        info.problem = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels, too large for any screen";
+        return;
+    }
     if (width <= 0 || height <= 0) {
         info.problem = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels; the reader needs a positive width and a positive height (bottom row first)";

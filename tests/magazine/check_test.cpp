@@ -189,6 +189,12 @@ const PlantedProblem PLANTED[] = {
      "article.zml", "<IMG NAME=icon.bmp", "does not begin with \"BM\""},
     {"BMP data not at 54", [](auto& m) { m["icon.bmp"][10] = 60; },
      "article.zml", "<IMG NAME=icon.bmp", "byte 54"},
+    {"BMP with an absurd size in its header", [](auto& m) {
+         std::string b = solid_bmp(4, 4, 0xFFFFFF);
+         b[19] = b[20] = b[21] = char(0x7F);  // width near 2^31
+         m["icon.bmp"] = b;
+     },
+     "article.zml", "<IMG NAME=icon.bmp", "too large"},
     {"BMP sheared by its size field", [](auto& m) { m["icon.bmp"] = bmp(5, 3, Pixels(15, 0xFFFFFF), 24, 0); },
      "article.zml", "<IMG NAME=icon.bmp", "shear"},
     {"JPEG named .jpeg", [](auto& m) {
