@@ -3,10 +3,12 @@
 // presentation and message boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl_internal.h"
 
 namespace {
 
@@ -125,6 +127,73 @@ TEST_F(PlatformVideo, HeadlessBoxesGoToStandardError)
     platform_message_box("Caption", "Text");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "box: Caption: Text\n");
     platform_boxes_to_stderr = false;
+}
+
+// Reads the renderer's whole output as 0x00RRGGBB.
+std::vector<uint32_t> read_output(int* width, int* height)
+{
+    SDL_Renderer* renderer = platform_sdl_renderer();
+    SDL_GetRendererOutputSize(renderer, width, height);
+    std::vector<uint32_t> pixels(static_cast<size_t>(*width) * *height);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_XRGB8888, pixels.data(), *width * 4);
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+TEST_F(PlatformVideo, WindowedFrameIsScaledNearestNeighbour)
+{
+    setenv("ZANTO_SCALE", "2", 1);
+    ASSERT_TRUE(platform_window_create(4, 3, false, "Zanto"));
+    std::vector<uint32_t> frame(12);
+    for (int i = 0; i < 12; ++i)
+        frame[i] = 0x101010u * static_cast<uint32_t>(i + 1);
+    ASSERT_TRUE(platform_present(frame.data(), 4, 3));
+    platform_draw_frame();  // the same picture again, not yet presented
+    int w = 0, h = 0;
+    std::vector<uint32_t> out = read_output(&w, &h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(out[static_cast<size_t>(y) * 8 + x], frame[static_cast<size_t>(y / 2) * 4 + x / 2]) << x << "," << y;
+    // Window positions map back to screen pixels.
+    int sx = 0, sy = 0;
+    platform_window_to_screen(7, 5, &sx, &sy);
+    EXPECT_EQ(sx, 3);
+    EXPECT_EQ(sy, 2);
+    platform_window_to_screen(-1, 0, &sx, &sy);
+    EXPECT_EQ(sx, -1);  // a captured drag left of the window stays left of it
+}
+
+TEST_F(PlatformVideo, FullScreenFrameIsFittedAndCentredWithBlackBars)
+{
+    ASSERT_TRUE(platform_window_create(320, 200, true, "Zanto"));
+    std::vector<uint32_t> frame(320 * 200, 0x00FF00);
+    ASSERT_TRUE(platform_present(frame.data(), 320, 200));
+    platform_draw_frame();
+    int w = 0, h = 0;
+    std::vector<uint32_t> out = read_output(&w, &h);
+    SDL_Rect rect = platform_frame_rect();
+    // The largest scale that keeps the shape.
+    double s = std::min(static_cast<double>(w) / 320, static_cast<double>(h) / 200);
+    EXPECT_EQ(rect.w, static_cast<int>(320 * s));
+    EXPECT_EQ(rect.h, static_cast<int>(200 * s));
+    EXPECT_EQ(rect.x, (w - rect.w) / 2);
+    EXPECT_EQ(rect.y, (h - rect.h) / 2);
+    for (int y = 0; y < h; y += 7)
+        for (int x = 0; x < w; x += 7) {
+            bool inside = x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h;
+            ASSERT_EQ(out[static_cast<size_t>(y) * w + x], inside ? 0x00FF00u : 0u) << x << "," << y;
+        }
+    // The middle of the desktop is the middle of the screen.
+    int sx = 0, sy = 0;
+    platform_window_to_screen(rect.x + rect.w / 2, rect.y + rect.h / 2, &sx, &sy);
+    EXPECT_EQ(sx, 160);
+    EXPECT_EQ(sy, 100);
+    platform_window_to_screen(rect.x, rect.y, &sx, &sy);
+    EXPECT_EQ(sx, 0);
+    EXPECT_EQ(sy, 0);
 }
 
 }  // namespace
