@@ -1,14 +1,18 @@
-# The shell: opening a large article (Google Benchmark), and the programs the
-# start-up and idle measurements under Xvfb use (bench/shell_xvfb.sh).
+# The shell: opening a large article (Google Benchmark), and the helper
+# programs of the start-up and idle measurements under Xvfb
+# (bench/shell_xvfb.sh BUILD_DIR), kept in bench/ of the build tree so that
+# scripts/bench does not take them for benchmarks.
 if(TARGET zanto)
   zanto_bench(shell_open shell_open.cpp ${CMAKE_SOURCE_DIR}/tests/shell/fixture_files.cpp)
   target_link_libraries(bench_shell_open PRIVATE JPEG::JPEG)
 endif()
 
-add_executable(bench_shell_minimal shell_minimal.cpp)
-target_link_libraries(bench_shell_minimal PRIVATE zanto_core)
+add_executable(shell_minimal_window shell_minimal.cpp)
+target_link_libraries(shell_minimal_window PRIVATE zanto_core)
 
-add_executable(bench_shell_fixture_gen ${CMAKE_SOURCE_DIR}/tests/shell/fixture_gen.cpp
+add_executable(shell_bench_fixture ${CMAKE_SOURCE_DIR}/tests/shell/fixture_gen.cpp
   ${CMAKE_SOURCE_DIR}/tests/shell/fixture_files.cpp)
-target_include_directories(bench_shell_fixture_gen PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(bench_shell_fixture_gen PRIVATE JPEG::JPEG)
+target_include_directories(shell_bench_fixture PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(shell_bench_fixture PRIVATE JPEG::JPEG)
+set_target_properties(shell_minimal_window shell_bench_fixture PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 
 mkdir -p "$work/files"
-"$build/bench_shell_fixture_gen" "$work/files"
+"$build/bench/shell_bench_fixture" "$work/files"
 "$build/zanto-pack" create "$work/zanto.res" "$work/files" >/dev/null
 mkdir -p "$work/config"
 printf '[SOFTWARE\\Zanto]\npanel=main.sdl\nsamplerate=nosound\nfullscreen=0\n' > "$work/config/settings.ini"
@@ -31,7 +31,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 runs=15
 cd "$work"
 for i in $(seq $runs); do
-  t0=$(ms); "$build/bench_shell_minimal"; t1=$(ms); echo $((t1 - t0))
+  t0=$(ms); "$build/bench/shell_minimal_window"; t1=$(ms); echo $((t1 - t0))
 done | median > minimal.txt
 for i in $(seq $runs); do
   # The empty script ends the run as soon as the first frame is presented.
