@@ -188,7 +188,7 @@ void write_fixture_files(const char* folder) {
                                 link("imm.zml", "immediate") + link("prog.exe", "program") +
                                 link("broken.sdl", "broken") + link("zanto://exit", "quit") +
                                 link("https://example.org/a", "secure") +
-                                link("chain1.zml", "chain") + link("many.zml", "many") +
+                                link("chain1.zml", "chain") + link("http://example.org/p#frag", "fragment") + link("many.zml", "many") +
                                 link((std::string(1100, 'x') + ".zml").c_str(), "toolong"));
     // A chain of 130 articles, each with one link to the next: more than the
     // history holds.
@@ -214,7 +214,8 @@ void write_fixture_files(const char* folder) {
     write_text("setup.zml", std::string("<TITLE NAME=Settings>\n") + link("reg://panel#other.sdl", "other") +
                                 link("reg://panel#main.sdl", "main") + link("reg://fullscreen#0", "window") +
                                 link("reg://samplerate#nosound", "silence") +
-                                link("reg://music#song.xm", "song") + link("reg://panel#imm.sdl", "immscreen"));
+                                link("reg://music#song.xm", "song") + link("reg://panel#imm.sdl", "immscreen") +
+                                link("reg://nohash", "nohash") + link("go/reg://odd#v", "odd"));
     // The first run of the settings screen writes the defaults.
     write_text("setupdef.zml",
                "<TITLE NAME=Defaults>\n<IMMLINK NAME=reg://panel#main.sdl>\n<IMMLINK NAME=reg://cover#cover.sdl>\n"

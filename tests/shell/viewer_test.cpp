@@ -253,6 +253,17 @@ TEST_F(ViewerTest, SettingsLinksWriteValuesTheNextRunReads) {
     EXPECT_EQ(field(n[0], "doc"), "other.zml");
 }
 
+TEST_F(ViewerTest, SettingsLinksKeepTheirOddForms) {
+    write_settings("[SOFTWARE\\Zanto]\n");
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.setup, "reg://nohash")) + click(find_link(links.setup, "go/reg://odd#v")),
+                      {"setup"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Without "#" the value is the whole target; the name starts two
+    // characters after the first "/".
+    EXPECT_EQ(settings(), "[SOFTWARE\\Zanto]\nnohash=reg://nohash\neg://odd=v\n");
+}
+
 // ---- Documents and history -------------------------------------------------------------
 
 TEST_F(ViewerTest, DocumentsBackAndHome) {
@@ -466,6 +477,23 @@ TEST_F(ViewerTest, SecureUrlsGoToTheDesktop) {
     read_file(dir + "/url", &url);
     EXPECT_EQ(url, "https://example.org/a\n");
     ASSERT_EQ(states(r.out).size(), 1u);  // the viewer goes on
+}
+
+TEST_F(ViewerTest, UrlsGoWithoutTheirSectionPart) {
+    write_settings();
+    std::filesystem::create_directory(dir + "/bin");
+    write_file(dir + "/bin/xdg-open", "#!/bin/sh\necho \"$1\" > url.tmp\n/bin/mv url.tmp url\n", true);
+    const Links& links = fixture_links();
+    write_file(dir + "/script.txt", click(find_link(links.index, "http://example.org/p#frag")));
+    RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir,
+                              {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin",
+                               "ASAN_OPTIONS=detect_leaks=0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(wait_for_file(dir + "/url", 10));
+    std::string url;
+    read_file(dir + "/url", &url);
+    EXPECT_EQ(url, "http://example.org/p\n");
+    EXPECT_NE(r.out.find("#frag\n"), std::string::npos);
 }
 
 // ---- Screens and script commands ------------------------------------------------------------
