@@ -3,6 +3,7 @@
 // throughput bounds the search, which walks every article through it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -52,21 +53,47 @@ void BM_Mount(benchmark::State& state) {
 BENCHMARK(BM_Mount)->Unit(benchmark::kMillisecond);
 
 // The floor: read the same file into a fresh block and run zlib's crc32 over it.
+void read_and_crc32(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
+    size_t got = std::fread(block.get(), 1, size_t(size), f);
+    std::fclose(f);
+    benchmark::DoNotOptimize(crc32_z(0xFFFFFFFFu, block.get(), got - 4));
+}
+
 void BM_ReadAndCrc32(benchmark::State& state) {
     const std::string& path = archive_8mib();
-    for (auto _ : state) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, 0, SEEK_END);
-        long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
-        size_t got = std::fread(block.get(), 1, size_t(size), f);
-        std::fclose(f);
-        benchmark::DoNotOptimize(crc32_z(0xFFFFFFFFu, block.get(), got - 4));
-    }
+    for (auto _ : state) read_and_crc32(path);
     state.SetBytesProcessed(int64_t(state.iterations()) * (8 << 20));
 }
 BENCHMARK(BM_ReadAndCrc32)->Unit(benchmark::kMillisecond);
+
+double cpu_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Both, alternately, in one loop: the counter `ratio` is the mount's CPU time
+// over the floor's, which a busy machine disturbs less than two separate runs.
+void BM_MountOverFloor(benchmark::State& state) {
+    const std::string& path = archive_8mib();
+    double mount = 0, floor = 0;
+    for (auto _ : state) {
+        double t0 = cpu_seconds();
+        vdisk_mount(path.c_str());
+        vdisk_unmount();
+        double t1 = cpu_seconds();
+        read_and_crc32(path);
+        floor += cpu_seconds() - t1;
+        mount += t1 - t0;
+    }
+    state.counters["ratio"] = floor > 0 ? mount / floor : 0;
+}
+BENCHMARK(BM_MountOverFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A 1 MiB article: paragraphs of words with Polish letters in Windows-1250,
 // inline tags with attributes, links, entities and a preformatted block.

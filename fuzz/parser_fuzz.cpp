@@ -1,5 +1,5 @@
-// Parses arbitrary bytes, as an archive member or as a real file (the first
-// input byte chooses), then walks the node list and checks what every
+// Parses arbitrary bytes, as an archive member or as a real file (bit 0 of
+// the first input byte chooses), then walks the node list and checks what every
 // consumer relies on: texts and attribute names are present and tokens stay
 // within the token buffer.
 #include <unistd.h>
@@ -24,6 +24,10 @@ static void write_file(const std::string& path, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string doc(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // Bit 1 repeats the input past the token buffer, so that long words,
+    // lines and tags reach the cut.
+    if ((data[0] & 2) && !doc.empty())
+        while (doc.size() <= size_t(MARKUP_TOKEN_SIZE)) doc += doc;
     static const std::string base = "/tmp/zanto-fuzz-parser-" + std::to_string(getpid());
     std::string name;
     if (data[0] & 1) {

@@ -432,6 +432,10 @@ void markup_file_free(MarkupFile* file) {
     delete file;
 }
 
+void markup_node_free(MarkupNode* node) {
+    if (node) free_node(node);
+}
+
 void markup_node_set_text(MarkupNode* node, const char* text) {
     if (!node) return;
     char* copy = copy_text(text ? text : "");

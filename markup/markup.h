@@ -72,6 +72,11 @@ MarkupAttribute* markup_attribute_append(MarkupNode* node);
 // for files nothing refers to any more (the search releases what it parsed).
 void markup_file_free(MarkupFile* file);
 
+// Releases one node with its texts and attributes. For a node already taken
+// out of its list (the document engine drops empty words); the caller fixes
+// the links and the file's `last`.
+void markup_node_free(MarkupNode* node);
+
 // Sets a node's text to an owned copy of `text`. The attributes of a parsed
 // tag stay valid (their buffer is kept until the node is released).
 void markup_node_set_text(MarkupNode* node, const char* text);

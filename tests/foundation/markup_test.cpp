@@ -344,6 +344,24 @@ TEST_F(Parser, AttributeValueAndSetText) {
     markup_file_free(file);
 }
 
+// The document engine drops empty words: unlink, then release.
+TEST_F(Parser, DroppingANode) {
+    MarkupFile* file = nullptr;
+    parse("<p a=1>one  two ", MEMBER, &file);
+    MarkupNode* tag = file->first;
+    MarkupNode* one = tag->next;
+    ASSERT_STREQ(one->text, "one");
+    tag->next = one->next;
+    markup_node_free(one);
+    markup_node_free(nullptr);
+    EXPECT_EQ(markup_dump(file), "O sa=0 lb=0 \"P\"\n  A \"A\" = \"1\"\nW sa=1 lb=0 \"two\"\n");
+    markup_node_set_text(file->last, "three");  // the parsed text was part of the node
+    markup_node_free(tag);                      // with its attributes
+    file->first = file->last;
+    EXPECT_EQ(markup_dump(file), "W sa=1 lb=0 \"three\"\n");
+    markup_file_free(file);
+}
+
 TEST(MarkupQuote, Bytes) {
     EXPECT_EQ(markup_quote("a \"b\" \\ ~"), "\"a \\\"b\\\" \\\\ ~\"");
     EXPECT_EQ(markup_quote("\x01\x1f\x7f\x80\xff"), "\"\\x01\\x1f\\x7f\\x80\\xff\"");
