@@ -135,8 +135,10 @@ int main_loop() {
             continue;
         }
         if (search_dialog_is_open()) {
-            // The dialog runs over the viewer; the viewer's frame waits.
+            // The dialog runs over the viewer; the viewer's frame waits, and
+            // is presented again once the dialog has gone.
             search_dialog_frame();
+            frame_needed = true;
             if (script_mode)
                 script_idle();
             else
