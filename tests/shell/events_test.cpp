@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/window.h"
 #include "platform/platform.h"
 
 namespace {
@@ -98,6 +99,25 @@ TEST_F(EventsTest, WaitingEndsAtTheNextTick) {
     start = std::chrono::steady_clock::now();
     platform_wait_message(5000);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+}
+
+TEST_F(EventsTest, ClosingTheWindowAsksForTheQuitMessage) {
+    Message close;
+    close.type = MsgType::Close;
+    window_proc(close);
+    Message m;
+    ASSERT_TRUE(platform_get_message(&m));
+    EXPECT_EQ(m.type, MsgType::Quit);
+    EXPECT_FALSE(platform_get_message(&m));
+}
+
+TEST_F(EventsTest, APaintAsksForTheFrameAgain) {
+    window_needs_frame = 0;
+    Message paint;
+    paint.type = MsgType::Paint;
+    window_proc(paint);
+    EXPECT_EQ(window_needs_frame, 1);
+    window_needs_frame = 0;
 }
 
 }  // namespace
