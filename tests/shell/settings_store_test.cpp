@@ -1,6 +1,8 @@
 // The settings store: where it lives, the %HH encoding of names and values,
 // order of values, and atomic replacement of the file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -160,13 +162,27 @@ TEST_F(StoreTest, WritesReplaceTheFileAtomically) {
 }
 
 TEST_F(StoreTest, AFailedWriteLeavesTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     ASSERT_TRUE(settings_store_create_key());
     ASSERT_TRUE(settings_store_write("panel", "kept.sdl"));
-    chmod(dir.c_str(), 0555);  // no temporary file can be made here
-    EXPECT_FALSE(settings_store_write("panel", "lost.sdl"));
-    chmod(dir.c_str(), 0755);
+    // Files may grow to 8 bytes only: writing the new file fails half way
+    // (this binds root too).
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = settings_store_write("panel", "lost.sdl");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(contents(), "[SOFTWARE\\Zanto]\npanel=kept.sdl\n");
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) {
+        (void)e;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1);  // the half-written temporary file is gone
 }
 
 }  // namespace
