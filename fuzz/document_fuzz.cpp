@@ -81,6 +81,9 @@ void set_up() {
     display_init(320, 240, 0);
     sprite_list = sprite_list_create();
     font_add(sprite_list, fonts[0].c_str(), "font1.bmp");
+    // The screen's named areas are sprites without a picture; documents may
+    // name them in IMG and FONT.
+    sprite_add_empty(sprite_list, "viewport", 20, 30, 260, 180);
     sprite_add_progress_bar(sprite_list, pictures[0].c_str(), "page", 300, 0, 0, 0);
     viewport.left = 20;
     viewport.top = 30;
