@@ -19,6 +19,7 @@ int whole_words = 2;
 std::vector<std::string> search_labels;
 std::vector<const char*> results;
 int flist = 0;
+bool search_skip_by_raw_bytes = true;
 
 const char SEARCH_HIDDEN_WORD[] = "quiet nooks";
 const char SEARCH_HIDDEN_TARGET[] = "index.hdp";
@@ -207,6 +208,7 @@ void search_reset() {
     by_author = 1;
     by_content = 0;
     whole_words = 2;
+    search_skip_by_raw_bytes = true;
 }
 
 void search_articles(const char* text, int author, int content, int whole) {
@@ -232,7 +234,7 @@ void search_articles(const char* text, int author, int content, int whole) {
         Query q{wanted.c_str(), wanted, wanted.size(), author, content, whole};
         for (char& c : q.folded) c = char(fold(static_cast<unsigned char>(c)));
         RawPattern raw;
-        bool filter = make_raw_pattern(wanted, &raw);
+        bool filter = search_skip_by_raw_bytes && make_raw_pattern(wanted, &raw);
         int count = vdisk_entry_count();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* entry = vdisk_entry(i);

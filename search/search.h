@@ -24,6 +24,10 @@ constexpr int SEARCH_TEXT_MAX = 255;
 extern const char SEARCH_HIDDEN_WORD[];   // "quiet nooks"
 extern const char SEARCH_HIDDEN_TARGET[]; // "index.hdp"
 
+// Articles whose raw bytes cannot hold the search text are not parsed (the
+// result is the same; tests turn this off to compare). Default true.
+extern bool search_skip_by_raw_bytes;
+
 // Runs a search for `text` (UTF-8, as typed) and fills the result list.
 // The text is turned into code page 1250, the articles' encoding; a text
 // that code page cannot hold matches nothing.
