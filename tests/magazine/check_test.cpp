@@ -2,6 +2,7 @@
 // problem, planted in it one at a time, is reported as an error with its
 // member; and the demo magazine of the build passes without errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -134,12 +135,20 @@ class CheckTest : public ::testing::Test {
 protected:
     void TearDown() override { vdisk_unmount(); }
 
-    std::string write_archive(const std::map<std::string, std::string>& members, const char* file = "check.res") {
+    // CTest runs the cases as separate processes side by side in one folder,
+    // so every process writes archives of its own.
+    std::string write_archive(const std::map<std::string, std::string>& members, const char* file = "check") {
         std::vector<ArchiveMember> list;
         for (const auto& [name, bytes] : members) list.push_back({name, bytes});
         std::string image = archive_image(list);
-        std::ofstream(file, std::ios::binary) << image;
-        return file;
+        std::string path = std::string(file) + "-" + std::to_string(getpid()) + ".res";
+        std::ofstream(path, std::ios::binary) << image;
+        written.push_back(path);
+        return path;
+    }
+    std::vector<std::string> written;
+    ~CheckTest() override {
+        for (const std::string& path : written) std::remove(path.c_str());
     }
     std::vector<CheckProblem> check(const std::map<std::string, std::string>& members) {
         vdisk_unmount();
@@ -296,13 +305,13 @@ INSTANTIATE_TEST_SUITE_P(EachKind, PlantedTest, ::testing::ValuesIn(PLANTED),
 TEST_F(CheckTest, WarningsAloneExitZeroAndErrorsExitOne) {
     auto m = good_magazine();
     m["index.hdp"] += "<IMG NAME=pic.jpg ALIGN=LEFT>\n";  // only a warning: placed like a word
-    std::string path = write_archive(m, "warn.res");
+    std::string path = write_archive(m, "warn");
     char cmd[] = "check";
     std::vector<char*> argv = {cmd, path.data()};
     EXPECT_EQ(pack_check(2, argv.data()), 0);
 
     m["index.hdp"] += "<LINK NAME=gone.zml>x</LINK>\n";
-    path = write_archive(m, "error.res");
+    path = write_archive(m, "error");
     argv[1] = path.data();
     EXPECT_EQ(pack_check(2, argv.data()), 1);
 
