@@ -78,10 +78,11 @@ void load_options() {
     search_dialog.whole_state = (c >= 0 && c <= 2) ? int(c) : 0;
 }
 
+// The states are read from the controls as they are stored.
 void store_options() {
-    write_option("bta", by_author);
-    write_option("btb", by_content);
-    write_option("btc", whole_words);
+    write_option("bta", search_dialog.author_checked);
+    write_option("btb", search_dialog.content_checked);
+    write_option("btc", search_dialog.whole_state);
 }
 
 // After every message the dialog does not handle itself: the options follow
