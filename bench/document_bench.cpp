@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,11 +56,18 @@ uint32_t font_pixel(int x, int y, int) {
 }
 uint32_t back_pixel(int x, int y, int) { return uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF; }
 
+std::string folder;  // scratch files, removed at exit
+
 // A screen of 800 x 600 with a 600 x 440 document area at (100, 80).
 struct World {
     World() {
-        char folder[] = "/tmp/zanto-document-bench-XXXXXX";
-        if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+        char made[] = "/tmp/zanto-document-bench-XXXXXX";
+        if (!mkdtemp(made) || chdir(made) != 0) std::abort();
+        folder = made;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         write_bmp("font1.bmp", 106 * 7, 14, font_pixel, 0);
         write_bmp("tlo0.bmp", 800, 600, back_pixel, 0);
         display_init(800, 600, 0);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ void set_up() {
     char made[] = "/tmp/zanto-document-fuzz-XXXXXX";
     if (!mkdtemp(made)) std::abort();
     folder = made;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
     pictures[0] = in_folder("pic.bmp");
     pictures[1] = in_folder("wide.bmp");
     pictures[2] = in_folder("tall.bmp");

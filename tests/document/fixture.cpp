@@ -53,13 +53,18 @@ void write_text(const std::string& path, const std::string& text) {
 namespace {
 
 // Every test runs in one scratch folder holding its fonts and pictures.
+std::string folder;
+
 void enter_scratch_folder() {
-    static std::string folder;
     if (folder.empty()) {
         char templ[] = "/tmp/zanto-document-XXXXXX";
         const char* made = mkdtemp(templ);
         ASSERT_NE(made, nullptr);
         folder = made;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         ASSERT_EQ(chdir(folder.c_str()), 0);
         write_font("font1.bmp", 4, 8);
         write_font("big.bmp", 9, 16);
