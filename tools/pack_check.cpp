@@ -551,9 +551,29 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
     bool pre = false;
     int dots_open = 0, dots_words = 0;
     bool any_text = false;
+    // Ticks beside links are drawn 8 pixels left of the link and cut to the
+    // viewport, so a link that starts a line at the viewport's left edge
+    // never shows its tick. Lines that the document starts itself are
+    // followed; lines broken by the layout are not known here.
+    bool line_start = true, flush_left = true, tick_warned = false;
+    std::string link_at_start;  // a link opened at the start of a line, until its first item
+    auto item_placed = [&](const std::string& where) {
+        if (!link_at_start.empty() && !tick_warned)
+            for (auto& [v, c] : columns)
+                if (c.left <= v.left) {
+                    warning(name, where, "the link " + link_at_start + " starts a line at the viewport's left edge, "
+                                         "where the tick beside a visited link is cut off; start the column a "
+                                         "little in (<PAGE START=2>)");
+                    tick_warned = true;
+                    break;
+                }
+        link_at_start.clear();
+        line_start = false;
+    };
     for (MarkupNode* n = file->first; n; n = n->next) {
         if (n->type == NODE_TEXT) {
             if (!n->text || !*n->text) continue;
+            item_placed(std::string("\"") + n->text + "\"");
             any_text = true;
             if (dots_open) dots_words++;
             if (!colour_set) text_before_colour = true;
@@ -576,6 +596,12 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         bool open = n->kind == KIND_OPEN;
         auto value_of = [&](const char* attr) { return markup_attribute_value(n, attr); };
         if (tag == "PRE" && !n->attributes) pre = open;
+        if (tag == "B" || tag == "P" || tag == "LINE" || tag == "PRE" || tag == "PAGE" ||
+            (tag == "DOTS" && !open) || tag == "L" || tag == "R" || tag == "C" || tag == "J")
+            line_start = true;
+        if (tag == "L" || tag == "J") flush_left = true;
+        if ((tag == "R" || tag == "C") && open) flush_left = false;
+        if ((tag == "R" || tag == "C") && !open) flush_left = true;
         if (tag == "TITLE") title_seen = true;
         if (tag == "FONT") {
             for (MarkupAttribute* a = n->attributes; a; a = a->next) {
@@ -628,6 +654,12 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
                 continue;
             }
             check_picture_use(name, where, img, keyed, "the picture");
+            if (align == ALIGN_NONE) {
+                item_placed(where);
+            } else if (align == ALIGN_LEFT) {
+                link_at_start.clear();  // the line now starts right of the picture
+                line_start = false;
+            }
             const PictureInfo& p = picture(img);
             if (p.readable)
                 for (auto& [v, c] : columns)
@@ -643,6 +675,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         } else if (tag == "LINK" && open) {
             const char* target = value_of("NAME");
             if (!target) continue;
+            if (line_start && flush_left) link_at_start = target;
             if (quoted(target)) error(name, where, "the link target is quoted; the viewer keeps the quotes and finds nothing");
             else check_target(name, where, target, false);
         } else if (tag == "IMMLINK") {

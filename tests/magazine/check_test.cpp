@@ -333,6 +333,30 @@ TEST_F(CheckTest, ClosePolishCodePageGuessIsWarned) {
     EXPECT_TRUE(warned) << listing(problems);
 }
 
+// The tick of a visited link is drawn 8 pixels left of it, cut to the viewport.
+TEST_F(CheckTest, LinkAtTheViewportsLeftEdgeIsWarned) {
+    struct Case {
+        const char* body;
+        bool warned;
+    } cases[] = {
+        {"<B><LINK NAME=help.zml>help</LINK>", true},
+        {"<PAGE START=2><B><LINK NAME=help.zml>help</LINK>", false},
+        {"Words first <LINK NAME=help.zml>help</LINK>", false},
+        {"<C><LINK NAME=help.zml>help</LINK></C>", false},
+        {"<IMG NAME=pic.jpg ALIGN=left><LINK NAME=help.zml>help</LINK>", false},
+        {"<P><IMG NAME=icon.bmp> <LINK NAME=help.zml>help</LINK>", false},
+    };
+    for (const Case& c : cases) {
+        auto m = good_magazine();
+        m["music.zml"] = doc("Music", c.body);
+        auto problems = check(m);
+        bool warned = false;
+        for (const auto& q : problems)
+            warned = warned || (!q.error && q.member == "music.zml" && q.message.find("tick") != std::string::npos);
+        EXPECT_EQ(warned, c.warned) << c.body << "\n" << listing(problems);
+    }
+}
+
 TEST_F(CheckTest, JpegCutShortIsWarnedNotRefused) {
     auto m = good_magazine();
     std::string whole = jpeg(200, 200);
