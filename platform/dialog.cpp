@@ -275,7 +275,14 @@ void draw_dialog(int width, int height, bool interactive) {
         bool edited = ImGui::InputText("##text", buffer, sizeof buffer);
         ImGui::PopStyleVar();
         if (interactive) {
-            if (ImGui::IsItemActivated() && d.focus != DLG_TEXT) search_dialog_set_focus(DLG_TEXT, false);
+            if (ImGui::IsItemActivated() && d.focus != DLG_TEXT) {
+                // A click into the box takes the focus; an activation left
+                // over from an earlier focus request does not.
+                if (ImGui::IsMouseClicked(0) && ImGui::IsItemHovered())
+                    search_dialog_set_focus(DLG_TEXT, false);
+                else
+                    ImGui::ClearActiveID();
+            }
             if (edited) search_dialog_set_text(buffer);
         }
     }

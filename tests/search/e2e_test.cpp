@@ -129,6 +129,16 @@ TEST_F(SearchE2E, F7OpensWithTheDefaults) {
     EXPECT_EQ(stored_options(), "bta=1\nbtc=2\nbtb=0\n");
 }
 
+TEST_F(SearchE2E, OptionRules) {
+    RunResult r = run("key F7\ndialog click 104\ndialog list\ndialog click 105\ndialog list\n"
+                      "dialog click 103\ndialog list\ndialog click 105\ndialog list\n");
+    EXPECT_EQ(lines(r.out, {"dialog"}),
+              "dialog author=0 content=1 whole=0 focus=104\n"   // content: indeterminate -> unchecked
+              "dialog author=0 content=1 whole=1 focus=105\n"
+              "dialog author=1 content=0 whole=2 focus=103\n"   // author: -> indeterminate
+              "dialog author=1 content=0 whole=2 focus=105\n");  // and it stays so
+}
+
 TEST_F(SearchE2E, F7DoesNothingInSetupMode) {
     RunResult r = run("key F7\nstate\n", "setup");
     EXPECT_EQ(field(r.out, "dialog", 0), "0");
