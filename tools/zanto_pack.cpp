@@ -201,7 +201,9 @@ bool read_file(const fs::path& path, std::string& out, std::string& error) {
 // a symbolic link called `path` instead of writing where it points.
 bool write_atomically(const fs::path& path, const std::string& bytes, std::string& error) {
     fs::path folder = path.parent_path();
-    std::string templ = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
+    // A short temporary name: the final name may already be as long as a
+    // file name can be.
+    std::string templ = (folder / ".zanto-pack-XXXXXX").string();
     int fd = mkstemp(templ.data());
     if (fd < 0) {
         error = std::string("cannot create a file beside it: ") + std::strerror(errno);

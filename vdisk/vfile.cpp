@@ -3,6 +3,8 @@
 // memory copy, a getc one byte.
 #include "vdisk/vfile.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 
@@ -39,6 +41,12 @@ VFile* vfile_open(const char* name, const char* /*mode*/) {
     }
     FILE* host = std::fopen(name, "rb");
     if (!host) return nullptr;
+    // A folder opens for reading here but holds no bytes: it is not a file.
+    struct stat st;
+    if (fstat(fileno(host), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(host);
+        return nullptr;
+    }
     VFile* f = new (std::nothrow) VFile;
     if (!f) {
         std::fclose(host);
@@ -104,7 +112,7 @@ int vfile_getc(VFile* file) {
 int vfile_eof(VFile* file) {
     if (!file) return 0;
     // A read error ends the file too: a loop until the end must not spin on
-    // a name that opens but cannot be read (a folder).
+    // a file that cannot be read.
     if (file->is_host) return std::feof(file->host_file) || std::ferror(file->host_file) ? 1 : 0;
     return file->position >= file->size ? 1 : 0;
 }

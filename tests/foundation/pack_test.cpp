@@ -102,6 +102,9 @@ TEST_F(Pack, CreateTakesLongestNamesAndSkipsItself) {
     Result r = run({"create", "mag/zanto.res", "mag"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("mag/zanto.res")), archive_image({{longest, "x"}}));
+    r = run({"extract", "mag/zanto.res", "back"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir.file("back/" + longest)), "x");
     // Names of 256 bytes cannot be stored.
     EXPECT_EQ(archive_image({{std::string(256, 'n'), "x"}}), "");
 }

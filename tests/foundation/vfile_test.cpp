@@ -185,13 +185,7 @@ TEST_F(FileAccess, DataStaysValidAfterClose) {
     EXPECT_EQ(data, vdisk_member_data(0));
 }
 
-// A name that opens but cannot be read (a folder) must still reach its end.
-TEST_F(FileAccess, UnreadableRealFileEnds) {
-    VFile* f = vfile_open(dir.path.c_str(), "rb");
-    if (!f) GTEST_SKIP() << "folders do not open here";
-    EXPECT_EQ(vfile_getc(f), -1);
-    EXPECT_EQ(vfile_eof(f), 1);
-    vfile_close(f);
-}
+// A folder is not a file, although the system would open it for reading.
+TEST_F(FileAccess, FolderIsNotAFile) { EXPECT_EQ(vfile_open(dir.path.c_str(), "rb"), nullptr); }
 
 }  // namespace
