@@ -109,9 +109,8 @@ int load_screen(const char* path) {
         // gone: no history entry, shown document or font may be used again.
         history_forget_documents();
         current_document = nullptr;
-        current_font = nullptr;
-        page_bar = nullptr;
-        back_sprite = title_back_sprite = tick_sprite = line_sprite = nullptr;
+        document_forget_screen();
+        line_sprite = nullptr;
         link_area_count = 0;
     }
     if (!display_setup(path)) {

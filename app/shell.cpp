@@ -56,12 +56,14 @@ const char* const USAGE =
 
 bool script_mode = false;
 
-int count_dirty_sprites() {
-    int n = 0;
+// True when the screen redraw has something to draw: a dirty sprite of a
+// group the redraw handles. Sprites of groups 256 and up stay dirty for good
+// (their owners draw them), so they never count.
+bool sprites_need_redraw() {
     if (sprite_list)
         for (Sprite* s = sprite_list->head; s; s = s->next)
-            if (s->dirty) n++;
-    return n;
+            if (s->dirty && s->group < 256) return true;
+    return false;
 }
 
 // Writes the visited list: each name followed by CR LF. The list goes into a
@@ -122,7 +124,6 @@ void shutdown() {
 // the script is read.
 int main_loop() {
     bool frame_needed = true;
-    int dirty_left = 0;  // sprites the last redraw left dirty (they would never settle)
     for (;;) {
         if (platform_peek_message()) {
             Message m;
@@ -146,7 +147,7 @@ int main_loop() {
             continue;
         }
         bool work = frame_needed || window_needs_frame || redraw_pending || pending_link_set ||
-                    count_dirty_sprites() > dirty_left;
+                    sprites_need_redraw();
         if (!work) {
             if (script_mode)
                 script_idle();
@@ -159,7 +160,6 @@ int main_loop() {
         display_present();
         frame_needed = false;
         window_needs_frame = 0;
-        dirty_left = count_dirty_sprites();
         if (pending_link_set == 1) {
             history_depth = 0;
             open_link(pending_link);

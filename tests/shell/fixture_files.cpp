@@ -118,6 +118,7 @@ std::string screen(const char* background, const char* start, bool with_menu) {
                     "<EMPTY NAME=viewport X=10 Y=30 W=280 H=200>\n"
                     "<EMPTY NAME=title X=10 Y=4 W=280 H=20>\n";
     if (with_menu) s += "<BUTTON FILE=menu.bmp NAME=menu X=296 Y=4 T=0 G=0>\n";
+    s += "<PROGRESSBAR FILE=bar.bmp NAME=page X=10 Y=232 T=0 G=0>\n";
     if (start) s += std::string("<STARTDOC FILE=") + start + ">\n";
     return s;
 }
@@ -149,6 +150,11 @@ void write_fixture_files(const char* folder) {
     Picture menu(20, 40, 0x808080);
     menu.fill(0, 20, 20, 20, 0xC0C0C0);
     write_bmp("menu.bmp", menu);
+
+    // The page bar: 100 columns, empty (dark) above full (yellow), 4 rows each.
+    Picture bar(100, 8, 0x101010);
+    bar.fill(0, 4, 100, 4, 0xF0F000);
+    write_bmp("bar.bmp", bar);
 
     // Proportional font: 106 white glyphs of 3 x 10 pixels, one black column after each.
     Picture font(106 * 4, 10, 0);

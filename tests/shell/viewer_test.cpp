@@ -1,6 +1,11 @@
 // The viewer end to end: the real program runs the fixture magazine in
 // script mode, headless, in a fresh working directory with a fresh settings
 // folder, and the tests read what it prints and the files it leaves.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -521,6 +526,33 @@ TEST_F(ViewerTest, ShotWritesWhatTheReaderSees) {
     };
     EXPECT_EQ(be32(16), 320u);
     EXPECT_EQ(be32(20), 240u);
+}
+
+// The page bar is marked for redrawing by the document drawing, after the
+// screen's own redraw of that frame: the next frame must still show it.
+TEST_F(ViewerTest, ThePageBarFollowsTheScroll) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "b.zml")) + "shot " + dir + "/top.png\nkey End\nshot " + dir +
+                      "/end.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto bar_column_full = [&](const std::string& file, int column) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 3);
+        EXPECT_NE(px, nullptr) << file;
+        if (!px) return false;
+        const unsigned char* p = px + (size_t(233) * w + 10 + column) * 3;
+        bool full = p[0] == 0xF0 && p[1] == 0xF0 && p[2] == 0x00;
+        bool empty = p[0] == 0x10 && p[1] == 0x10 && p[2] == 0x10;
+        EXPECT_TRUE(full || empty) << file << " column " << column;
+        stbi_image_free(px);
+        return full;
+    };
+    // At the top of a long article only the first columns are full.
+    EXPECT_TRUE(bar_column_full(dir + "/top.png", 0));
+    EXPECT_FALSE(bar_column_full(dir + "/top.png", 99));
+    // At its end the whole bar is full.
+    EXPECT_TRUE(bar_column_full(dir + "/end.png", 99));
 }
 
 TEST_F(ViewerTest, ScriptErrorsAreReportedAndFailTheRun) {
