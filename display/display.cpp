@@ -89,18 +89,29 @@ int display_init(int width, int height, int fullscreen)
 
 int display_set_mode(int width, int height, int fullscreen)
 {
+    // Only 1 means full screen, as the setting is read; the window of the
+    // first screen is made on the same test. The setting may have changed
+    // during the run, so each later screen enters or leaves full screen as
+    // it asks. Full screen is the desktop as it is, never a mode change.
+    int result = 1;
+    if (platform_window_exists()) {
+        if (fullscreen == 1 && !platform_window_fullscreen())
+            result = platform_window_enter_fullscreen() ? 1 : 0;
+        else if (fullscreen != 1 && platform_window_fullscreen())
+            platform_window_leave_fullscreen();
+    }
+    // A window that could not go full screen still shows the new screen: the
+    // frame buffer and the window follow the new size either way.
     make_frame_buffer(width, height);
-    if (!fullscreen && platform_window_fullscreen())
-        platform_window_leave_fullscreen();
     // The window follows the new size and is centred again (full screen only
     // rescales the frame). screen_rect stays as display_init made it.
     if (platform_window_exists())
         platform_window_set_screen_size(width, height);
     display.width = width;
     display.height = height;
-    display.fullscreen = fullscreen;
+    display.fullscreen = platform_window_exists() ? (platform_window_fullscreen() ? 1 : 0) : (fullscreen == 1 ? 1 : 0);
     display.initialised = 1;
-    return 1;
+    return result;
 }
 
 int display_present()

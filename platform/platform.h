@@ -70,8 +70,13 @@ void platform_desktop_size(int* width, int* height);
 // The integer scale of a windowed screen (1, 2, 3...).
 int platform_window_scale();
 bool platform_window_fullscreen();
-// Leaves full screen (before another program starts).
+// Leaves full screen (for a windowed screen, or before another program
+// starts): the window gets the screen's size again, centred.
 void platform_window_leave_fullscreen();
+// Makes the window cover the desktop at the desktop's own resolution (the
+// video mode is never changed; the frame is scaled and centred). false when
+// the window cannot be made full screen; it then stays a window.
+bool platform_window_enter_fullscreen();
 // Presents a 32-bit 0x00RRGGBB frame. false when nothing could be shown.
 bool platform_present(const uint32_t* pixels, int width, int height);
 

@@ -211,6 +211,21 @@ int platform_window_scale() { return video.fullscreen ? 1 : video.scale; }
 
 bool platform_window_fullscreen() { return video.fullscreen; }
 
+bool platform_window_enter_fullscreen()
+{
+    if (!video.window)
+        return false;
+    if (video.fullscreen)
+        return true;
+    // The desktop variant: the window takes the desktop's size and mode, so
+    // nothing on the desktop is switched. A hidden window (a screen being
+    // built) becomes full screen when it is shown again.
+    if (SDL_SetWindowFullscreen(video.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return false;
+    video.fullscreen = true;
+    return true;
+}
+
 void platform_window_leave_fullscreen()
 {
     if (!video.window || !video.fullscreen)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "display/display.h"
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
@@ -194,6 +195,92 @@ TEST_F(PlatformVideo, FullScreenFrameIsFittedAndCentredWithBlackBars)
     platform_window_to_screen(rect.x, rect.y, &sx, &sy);
     EXPECT_EQ(sx, 0);
     EXPECT_EQ(sy, 0);
+}
+
+// A later screen follows the fullscreen argument both ways: full screen is
+// the desktop at its own resolution with the frame fitted and centred, a
+// window is the screen's size (times the scale) centred on the desktop. Only
+// the value 1 means full screen, as the setting reads.
+TEST_F(PlatformVideo, LaterScreenEntersAndLeavesFullScreen)
+{
+    SDL_DisplayMode desktop_before;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop_before), 0);
+    display_reset();
+    ASSERT_TRUE(platform_window_create(320, 200, false, "Zanto"));
+    display_init(320, 200, 0);
+    ASSERT_FALSE(platform_window_fullscreen());
+
+    struct Step {
+        int width, height, fullscreen;
+        bool hidden;  // the screen loading builds a new screen in a hidden window
+        bool full;
+    } steps[] = {
+        {320, 200, 1, true, true},   {400, 300, 0, true, false}, {320, 200, 1, false, true},
+        {160, 100, 1, false, true},  {320, 200, 2, true, false}, {320, 200, 0, false, false},
+        {256, 200, 1, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << "x" << step.height << " fullscreen " << step.fullscreen);
+        if (step.hidden)
+            platform_window_show(false);
+        display_set_mode(step.width, step.height, step.fullscreen);
+        if (step.hidden)
+            platform_window_show(true);
+        ASSERT_EQ(platform_window_fullscreen(), step.full);
+        EXPECT_EQ(display.width, step.width);
+        EXPECT_EQ(display.frame_buffer.width, step.width);
+
+        // Never a change of the video mode.
+        SDL_DisplayMode current;
+        ASSERT_EQ(SDL_GetCurrentDisplayMode(0, &current), 0);
+        EXPECT_EQ(current.w, desktop_before.w);
+        EXPECT_EQ(current.h, desktop_before.h);
+
+        int out_width = 0, out_height = 0;
+        ASSERT_EQ(SDL_GetRendererOutputSize(platform_sdl_renderer(), &out_width, &out_height), 0);
+        int x = 0, y = 0;
+        platform_window_position(&x, &y);
+        if (step.full) {
+            EXPECT_EQ(platform_window_scale(), 1);
+            EXPECT_EQ(out_width, desktop_width);
+            EXPECT_EQ(out_height, desktop_height);
+            EXPECT_EQ(x, 0);
+            EXPECT_EQ(y, 0);
+        } else {
+            int s = platform_window_scale();
+            EXPECT_EQ(out_width, step.width * s);
+            EXPECT_EQ(out_height, step.height * s);
+            EXPECT_EQ(x, (desktop_width - step.width * s) / 2);
+            EXPECT_EQ(y, (desktop_height - step.height * s) / 2);
+        }
+
+        // The presented frame lands where the frame rectangle says, fitted
+        // and centred in full screen, with black around it.
+        std::fill(display.frame_buffer.pixels.begin(), display.frame_buffer.pixels.end(), 0x3366CCu);
+        ASSERT_EQ(display_present(), 1);
+        platform_draw_frame();
+        int w = 0, h = 0;
+        std::vector<uint32_t> out = read_output(&w, &h);
+        SDL_Rect rect = platform_frame_rect();
+        if (step.full) {
+            double s = std::min(static_cast<double>(w) / step.width, static_cast<double>(h) / step.height);
+            EXPECT_EQ(rect.w, static_cast<int>(step.width * s));
+            EXPECT_EQ(rect.h, static_cast<int>(step.height * s));
+            EXPECT_EQ(rect.x, (w - rect.w) / 2);
+            EXPECT_EQ(rect.y, (h - rect.h) / 2);
+        } else {
+            EXPECT_EQ(rect.x, 0);
+            EXPECT_EQ(rect.y, 0);
+            EXPECT_EQ(rect.w, w);
+            EXPECT_EQ(rect.h, h);
+        }
+        for (int py = 0; py < h; py += 5)
+            for (int px = 0; px < w; px += 5) {
+                bool inside = px >= rect.x && px < rect.x + rect.w && py >= rect.y && py < rect.y + rect.h;
+                ASSERT_EQ(out[static_cast<size_t>(py) * w + px], inside ? 0x3366CCu : 0u) << px << "," << py;
+            }
+    }
+    display_reset();
 }
 
 }  // namespace
