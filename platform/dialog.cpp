@@ -18,6 +18,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -272,7 +273,10 @@ void draw_dialog(int width, int height, bool interactive) {
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, (h - ImGui::GetFontSize()) / 2));
         ImGui::SetCursorScreenPos(ImVec2(float(r.left), float(r.top)));
         ImGui::SetNextItemWidth(float(r.right - r.left));
-        bool edited = ImGui::InputText("##text", buffer, sizeof buffer);
+        // Reached by keyboard, the box starts with its whole text selected,
+        // so typing replaces it, as a dialog's edit box does.
+        ImGuiInputTextFlags text_flags = d.text_selected ? ImGuiInputTextFlags_AutoSelectAll : 0;
+        bool edited = ImGui::InputText("##text", buffer, sizeof buffer, text_flags);
         ImGui::PopStyleVar();
         if (interactive) {
             if (ImGui::IsItemActivated() && d.focus != DLG_TEXT) {
@@ -519,6 +523,41 @@ bool platform_dialog_render(uint32_t* pixels, int width, int height) {
     if (!compose(pixels, width, height, false)) return false;
     std::memcpy(pixels, dp.canvas.data(), size_t(width) * height * 4);
     return true;
+}
+
+void platform_dialog_feed_key(int key, bool shift) {
+    SDL_Keycode code = SDLK_UNKNOWN;
+    for (SDL_Keycode k : {SDLK_RETURN, SDLK_ESCAPE, SDLK_TAB, SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT,
+                          SDLK_HOME, SDLK_END, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_SPACE})
+        if (dialog_key(k) == key) code = k;
+    if (code == SDLK_UNKNOWN) return;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = code;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+    e.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void platform_dialog_feed_text(const char* utf8) {
+    if (!utf8) return;
+    // A text event holds a few characters; longer text comes in pieces,
+    // never cutting a character.
+    size_t n = std::strlen(utf8);
+    for (size_t at = 0; at < n;) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        size_t take = std::min(n - at, sizeof e.text.text - 1);
+        while (take > 0 && at + take < n && (static_cast<unsigned char>(utf8[at + take]) & 0xC0) == 0x80) --take;
+        if (take == 0) return;
+        std::memcpy(e.text.text, utf8 + at, take);
+        SDL_PushEvent(&e);
+        at += take;
+    }
 }
 
 DialogPixels platform_dialog_rect(int width, int height) {

@@ -16,6 +16,12 @@ void platform_dialog_frame();
 // 0x00RRGGBB frame of `width` x `height` screen pixels. false when it could
 // not be drawn.
 bool platform_dialog_render(uint32_t* pixels, int width, int height);
+// Hands the open dialog a key press (a PlatformKey or ' ', with Shift held
+// when `shift`) or typed UTF-8 text as the system delivers them: through
+// the event filter and ImGui's edit box, as the reader's own keyboard.
+// They take effect at the next platform_dialog_frame (tests).
+void platform_dialog_feed_key(int key, bool shift);
+void platform_dialog_feed_text(const char* utf8);
 // The dialog's rectangle in screen pixels on a screen of `width` x
 // `height`, and a control's rectangle inside it (dialog units turned into
 // pixels with the dialog font's base units).
