@@ -24,3 +24,10 @@ int search(const char* pattern, const char* text) {
 
 int find_substring(const char* pattern, const char* text) { return search<false>(pattern, text); }
 int find_substring_ci(const char* pattern, const char* text) { return search<true>(pattern, text); }
+
+bool begins_with_ci(const char* pattern, const char* text) {
+    if (!pattern || !text) return false;
+    for (; *pattern; ++pattern, ++text)
+        if (!*text || upper(*pattern) != upper(*text)) return false;
+    return true;
+}

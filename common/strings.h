@@ -10,3 +10,8 @@ int find_substring(const char* pattern, const char* text);
 // The same search, but ASCII letters compare without regard to case (C
 // locale toupper); every other byte must be equal.
 int find_substring_ci(const char* pattern, const char* text);
+
+// find_substring_ci(pattern, text) == 0, that is `text` begins with
+// `pattern` with ASCII letters in any case, without reading the text past
+// the pattern's length (archive names are looked up this way).
+bool begins_with_ci(const char* pattern, const char* text);

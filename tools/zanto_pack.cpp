@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/strings.h"
 #include "markup/markup.h"
 #include "vdisk/archive_write.h"
 #include "vdisk/vdisk.h"
@@ -167,17 +168,9 @@ bool mount_or_say(const char* command, const char* path) {
     return false;
 }
 
-inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
+// Names hold no zero byte, so the C-string comparisons see all of them.
 bool equal_ci(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (upper(a[k]) != upper(b[k])) return false;
-    return true;
-}
-
-bool starts_with_ci(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && equal_ci(text.substr(0, prefix.size()), prefix);
+    return a.size() == b.size() && begins_with_ci(a.c_str(), b.c_str());
 }
 
 bool read_file(const fs::path& path, std::string& out, std::string& error) {
@@ -287,7 +280,7 @@ int cmd_create(int argc, char** argv) {
     }
     for (size_t i = 0; i < members.size(); ++i)
         for (size_t j = 0; j < i; ++j)
-            if (starts_with_ci(members[j].name, members[i].name)) {
+            if (begins_with_ci(members[i].name.c_str(), members[j].name.c_str())) {
                 std::fprintf(stderr,
                              "zanto-pack: create: warning: member \"%s\" can never be opened: the earlier member "
                              "\"%s\" starts with its name\n",

@@ -19,7 +19,6 @@ const char ARCHIVE_SIGNATURE[] = "|QRXfs2.0|";
 namespace {
 
 struct VirtualDisk {
-    unsigned char header[ARCHIVE_HEADER_SIZE] = {};
     std::vector<DirectoryEntry> directory;          // grows with the archive
     std::vector<const unsigned char*> members;      // member pointers into `block`
     std::unique_ptr<unsigned char[]> block;         // the whole file as read
@@ -137,7 +136,6 @@ int vdisk_mount_report(const char* path, MountReport* report) {
         d.offset = read_le32(e + 260);
         disk.members[i] = data + d.offset;
     }
-    std::memcpy(disk.header, block.get(), ARCHIVE_HEADER_SIZE);
     disk.block = std::move(block);
     return 1;
 }
@@ -146,7 +144,6 @@ int vdisk_unmount() {
     disk.block.reset();
     disk.directory = {};
     disk.members = {};
-    std::memset(disk.header, 0, sizeof disk.header);
     return 1;
 }
 

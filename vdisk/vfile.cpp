@@ -8,20 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/strings.h"
 #include "vdisk/vdisk.h"
-
-namespace {
-
-inline unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-
-// find_substring_ci(name, entry) == 0, without scanning the rest of the entry.
-bool name_starts_entry(const char* name, const char* entry) {
-    for (; *name; ++name, ++entry)
-        if (!*entry || upper(*name) != upper(*entry)) return false;
-    return true;
-}
-
-}  // namespace
 
 VFile* vfile_open(const char* name, const char* /*mode*/) {
     if (!name) return nullptr;
@@ -30,7 +18,7 @@ VFile* vfile_open(const char* name, const char* /*mode*/) {
         int count = vdisk_entry_count();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* e = vdisk_entry(i);
-            if (!name_starts_entry(name, e->name)) continue;
+            if (!begins_with_ci(name, e->name)) continue;  // a prefix, in any ASCII case
             VFile* f = new (std::nothrow) VFile;
             if (!f) return nullptr;
             f->index = i;

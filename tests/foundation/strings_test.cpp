@@ -43,6 +43,7 @@ TEST(Strings, SearchTable) {
     for (const SearchCase& c : cases) {
         EXPECT_EQ(find_substring(c.pattern, c.text), c.exact) << c.pattern << " in " << c.text;
         EXPECT_EQ(find_substring_ci(c.pattern, c.text), c.ci) << c.pattern << " in " << c.text;
+        EXPECT_EQ(begins_with_ci(c.pattern, c.text), c.ci == 0) << c.pattern << " in " << c.text;
     }
 }
 

@@ -226,7 +226,9 @@ TEST_F(SearchE2E, ShotShowsTheDialogOverThePage) {
             size_t i = (size_t(y) * W + x) * 3;
             bool differs = std::memcmp(&before[i], &open[i], 3) != 0;
             bool in = x >= d.left && x < d.right && y >= d.top && y < d.bottom;
-            if (!in) ASSERT_FALSE(differs) << x << "," << y;
+            if (!in) {
+                ASSERT_FALSE(differs) << x << "," << y;
+            }
             inside += differs;
         }
     EXPECT_GT(inside, (d.right - d.left) * (d.bottom - d.top) / 2);

@@ -82,8 +82,9 @@ TEST_F(RenderTest, CentredInDialogUnitsOverAnUntouchedFrame) {
     std::vector<uint32_t> px = shot();
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+            if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) {
                 ASSERT_EQ(at(px, x, y), kPage) << x << "," << y;
+            }
     // The face between the controls, and an edge unlike the page.
     DialogPixels list = platform_dialog_control_rect(DLG_LIST, W, H);
     EXPECT_TRUE(near(at(px, (list.right + r.right) / 2 - 2, (r.top + r.bottom) / 2 + 8), kFace));
