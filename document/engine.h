@@ -28,6 +28,12 @@ struct LineState {
 };
 extern LineState line_state;
 
+// The `kind` of the text node a dot leader inserts into the document. Parsed
+// nodes never have it, so a later layout of the same document (one brought
+// back from the history before it was ever drawn) finds its leader again and
+// remakes it instead of inserting a second one.
+constexpr int32_t KIND_DOT_LEADER = 64;
+
 // Resets the fields that a layout starts afresh (everything but the colours,
 // the last text node and the room after it).
 void line_state_start();

@@ -72,14 +72,12 @@ void set_alignment(int32_t a) { line_state.alignment = a; }
 
 // ---- Dot leaders ----------------------------------------------------------------
 
-void insert_dot_leader(MarkupFile* file, MarkupNode* after, Sprite* font, int64_t count) {
-    MarkupNode* dots = markup_node_insert_after(after);
-    if (!dots) return;
-    if (file->last == after) file->last = dots;
+// Gives a leader node its dots, font and size.
+void fill_dot_leader(MarkupNode* dots, Sprite* font, int64_t count) {
     std::string text(static_cast<size_t>(count), '.');
     markup_node_set_text(dots, text.c_str());
     dots->type = NODE_TEXT;
-    dots->kind = KIND_WORD;
+    dots->kind = KIND_DOT_LEADER;
     dots->line_break = 0;
     dots->space_after = 1;
     dots->align = ALIGN_NONE;
@@ -88,13 +86,24 @@ void insert_dot_leader(MarkupFile* file, MarkupNode* after, Sprite* font, int64_
     dots->width = clamp32(int64_t(text_width(font, dots->text)) + font->space_width);
 }
 
+void insert_dot_leader(MarkupFile* file, MarkupNode* after, Sprite* font, int64_t count) {
+    MarkupNode* dots = markup_node_insert_after(after);
+    if (!dots) return;
+    if (file->last == after) file->last = dots;
+    fill_dot_leader(dots, font, count);
+}
+
 void dot_leader(Walk& walk, MarkupNode* tag) {
     LineState& ls = line_state;
+    // The leader an earlier layout of this document inserted right after the
+    // tag: it is remade, not measured as an item of the leader.
+    MarkupNode* earlier = tag->next && tag->next->kind == KIND_DOT_LEADER ? tag->next : nullptr;
+
     // The width of what stands between the tag and its closing DOTS.
     int64_t sum = 0;
     MarkupNode* before_close = nullptr;
     bool closed = false;
-    for (MarkupNode* n = tag->next; n; n = n->next) {
+    for (MarkupNode* n = earlier ? earlier->next : tag->next; n; n = n->next) {
         if (is(n, "DOTS")) {
             closed = true;
             break;
@@ -109,19 +118,27 @@ void dot_leader(Walk& walk, MarkupNode* tag) {
     // gone with that screen's sprite list: it counts only while its font is
     // still one of the current screen's sprites.
     MarkupNode* last = ls.last_text_node;
-    if (!last || !sprite_on_screen(last->font)) return;
-    Sprite* font = last->font;
-    if (!last->space_after) {
+    Sprite* font = last && sprite_on_screen(last->font) ? last->font : nullptr;
+    if (font && !last->space_after) {
         last->space_after = 1;
         last->width = clamp32(int64_t(last->width) + font->space_width);
         ls.room_after_last = clamp32(int64_t(ls.room_after_last) + font->space_width);
     }
-    const int dot = text_width(font, ".");
-    if (dot <= 0) return;
+    const int dot = font ? text_width(font, ".") : 0;
+    if (dot <= 0) {
+        if (earlier) {
+            // No leader this time: the earlier one leaves the list (it is not
+            // freed, the last placed word may be that very node).
+            tag->next = earlier->next;
+            if (walk.document->last == earlier) walk.document->last = tag;
+        }
+        return;
+    }
     int64_t count = (int64_t(ls.room_after_last) - sum - 25) / dot;  // truncates toward zero
     if (count < 0) count = 0;  // the items do not fit: no dots
     if (count > DOT_LEADER_MAX) count = DOT_LEADER_MAX;
-    insert_dot_leader(walk.document, tag, font, count);
+    if (earlier) fill_dot_leader(earlier, font, count);
+    else insert_dot_leader(walk.document, tag, font, count);
 }
 
 // ---- PAGE -------------------------------------------------------------------------

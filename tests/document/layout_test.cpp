@@ -343,6 +343,28 @@ TEST_F(Layout, DotLeaderAtTheEndOfTheDocument) {
     EXPECT_EQ(std::strlen(dots->text), size_t((388 - 25) / 5));
 }
 
+TEST_F(Layout, LayingOutAgainRemakesTheDotLeader) {
+    // A document brought back before it was ever drawn is laid out a second
+    // time: each DOTS keeps one leader, remade, and the leader is not measured
+    // as one of its own items.
+    MarkupFile* f = lay("one<DOTS>12</DOTS><B>two<DOTS>3</DOTS>");
+    layout_document();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        MarkupNode* dots = tag(f, "DOTS", 2 * i)->next;
+        ASSERT_EQ(dots->type, NODE_TEXT);
+        ASSERT_NE(dots->text[0], 0);
+        EXPECT_EQ(std::strspn(dots->text, "."), std::strlen(dots->text));
+        EXPECT_STREQ(dots->next->text, i == 0 ? "12" : "3");
+        EXPECT_EQ(dots->y, 50 + 8 * i);
+        EXPECT_EQ(dots->next->y, 50 + 8 * i);  // the page number stays on the line
+    }
+    EXPECT_EQ(texts(f).size(), 6u);
+    // "one" kept the space the first layout gave it, so the room after it is
+    // 378 now: (378 - 10 - 25) / 5 = 68 dots.
+    EXPECT_EQ(std::strlen(tag(f, "DOTS")->next->text), 68u);
+}
+
 TEST_F(Layout, SavesItsResults) {
     calls = Calls{};
     document_hooks.save_layout = [](const LinkArea* areas, int count, MarkupFile* sections) {
