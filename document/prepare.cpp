@@ -37,7 +37,9 @@ void drop_empty_words(MarkupFile* file) {
     while (*link) {
         MarkupNode* node = *link;
         if (node->type == NODE_TEXT && (!node->text || !node->text[0])) {
-            *link = node->next;  // the node itself stays allocated; the file owns no link to it now
+            // Nothing refers to a word before layout, so the node goes.
+            *link = node->next;
+            markup_node_free(node);
             continue;
         }
         kept_last = node;
