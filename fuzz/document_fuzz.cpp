@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ready = true;
     }
     if (size < 2) return 0;
-    // The first two bytes choose the scroll position and the mode.
+    // The first two bytes choose the scroll position, the mode and whether
+    // the document is laid out twice.
     const int scroll = int8_t(data[0]) * 8;
     setup_mode = data[1] & 1;
     std::ofstream(document_path, std::ios::binary).write(reinterpret_cast<const char*>(data + 2), std::streamsize(size - 2));
@@ -153,6 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_document = file;
     file->layout_done = 0;
     layout_document();
+    // A document brought back from the history before its first drawing is
+    // laid out again.
+    if (data[1] & 2) layout_document();
     if (link_area_count > 0) link_areas[size % size_t(link_area_count)].selected = 1;
     for (int pass = 0; pass < 2; ++pass) {
         scroll_position = pass ? scroll : -scroll;
