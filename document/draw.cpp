@@ -92,7 +92,9 @@ void draw_document() {
     draw_title();
     if (back_sprite) sprite_blit(back_sprite, back_sprite->x, back_sprite->y, 0);
 
-    if (s != bar_scroll) {
+    // The bar is set again when the scroll position changed, and also when
+    // the document's length did (a document brought back from the history).
+    if (s != bar_scroll || document_bottom != bar_bottom) {
         int64_t ratio = 256;
         if (document_bottom >= viewport.height && document_bottom > 0)
             ratio = std::min<int64_t>(256, (int64_t(s) + viewport.bottom) * 256 / document_bottom);
@@ -101,6 +103,7 @@ void draw_document() {
             page_bar->dirty = 1;
         }
         bar_scroll = s;
+        bar_bottom = document_bottom;
     }
 
     if (!doc->layout_done) {

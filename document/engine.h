@@ -50,6 +50,11 @@ int32_t node_space_width(const MarkupNode* node);
 // A picture is an IMG tag node; everything placed that is not one is text.
 inline bool node_is_picture(const MarkupNode* node) { return node->type == NODE_TAG; }
 
+// The document_bottom for which the page bar was last set (with bar_scroll):
+// a document restored from the history without a layout may have another
+// length at the same scroll position.
+extern int32_t bar_bottom;
+
 // Counts screen changes, so that a layout interrupted by one (an immediate
 // link that loads another screen) can tell that its document is stale.
 extern uint32_t screen_generation;

@@ -15,6 +15,7 @@ DocumentHooks document_hooks;
 Sprite* current_font = nullptr;
 Sprite* page_bar = nullptr;
 int bar_scroll = -1;
+int32_t bar_bottom = -1;
 
 LineState line_state;
 uint32_t screen_generation = 0;
@@ -60,5 +61,6 @@ void document_reset() {
     viewport = Viewport{};
     title_rect = Rect{};
     bar_scroll = -1;
+    bar_bottom = -1;
     line_state = LineState{};
 }

@@ -83,13 +83,42 @@ TEST_F(Draw, ClampingAndPageBar) {
         EXPECT_EQ(bar->dirty, 1);
         EXPECT_EQ(bar_scroll, c.scroll);
     }
-    // The bar is set only when the scroll position changed.
+    // The bar is set only when the scroll position (or the document's
+    // length) changed.
+    document_bottom = 1000;
+    draw(0);
+    EXPECT_EQ(bar->progress, 128);
     bar->progress = 7;
     bar->dirty = 0;
-    document_bottom = 1000;
     draw(0);
     EXPECT_EQ(bar->progress, 7);
     EXPECT_EQ(bar->dirty, 0);
+    draw(100);
+    EXPECT_EQ(bar->progress, 153);  // (100 + 500) * 256 / 1000
+    EXPECT_EQ(bar->dirty, 1);
+}
+
+TEST_F(Draw, PageBarFollowsADocumentRestoredWithoutLayout) {
+    // Going back to a drawn document restores its bottom without a layout.
+    // At the same scroll position as the document before it, the bar must
+    // still show the restored document's length.
+    relayout_viewport(100, 100, 400, 400);  // viewport bottom at 500
+    MarkupFile* longer = lay("ab");
+    document_bottom = 1000;
+    draw(0);
+    EXPECT_EQ(bar->progress, 128);
+    MarkupFile* shorter = lay("cd");
+    document_bottom = 2000;
+    draw(0);
+    EXPECT_EQ(bar->progress, 64);
+    // Back to the first: no layout, its saved bottom comes back.
+    current_document = longer;
+    document_bottom = longer->saved_bottom;
+    bar->dirty = 0;
+    draw(0);
+    EXPECT_EQ(bar->progress, 128);
+    EXPECT_EQ(bar->dirty, 1);
+    EXPECT_NE(shorter, longer);
 }
 
 TEST_F(Draw, TextPixels) {
