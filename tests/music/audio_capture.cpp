@@ -1,7 +1,11 @@
 #include "audio_capture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
+
+#include "platform/audio.h"
 
 double rms(const int16_t* samples, size_t count) {
     if (count == 0) return 0;
@@ -29,4 +33,13 @@ bool write_file(const std::string& path, const std::vector<unsigned char>& bytes
     if (!file) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
+}
+
+bool wait_for_frames(uint64_t since, uint64_t frames) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (platform_audio_frames_delivered() < since + frames) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }

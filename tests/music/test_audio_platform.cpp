@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio_capture.h"
@@ -20,17 +18,6 @@ uint32_t fake_library_version() { return fake_version; }
 
 constexpr uint32_t version(uint32_t major, uint32_t minor, uint32_t patch) {
     return major << 24 | minor << 16 | patch;
-}
-
-// Waits (up to a few seconds of a busy machine) until the callback has handed
-// `frames` more frames to the output than `since`.
-bool wait_for_frames(uint64_t since, uint64_t frames) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (platform_audio_frames_delivered() < since + frames) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 std::vector<int16_t> render(size_t frames) {

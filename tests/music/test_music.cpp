@@ -2,13 +2,11 @@
 // the modules that links name, from the archive or from real files.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/music.h"
@@ -46,15 +44,6 @@ double loudness_now() {
     std::vector<int16_t> out(44100 / 4 * 2);
     platform_music_render(out.data(), out.size() / 2);
     return rms(out);
-}
-
-bool wait_for_frames(uint64_t since, uint64_t frames) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (platform_audio_frames_delivered() < since + frames) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 class Music : public ::testing::Test {
