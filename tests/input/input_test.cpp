@@ -147,6 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
                       AtCase{120, 120, 500, 1}  // stays where it is whatever the scroll
                       ));
 
+// Only a STAY value of exactly 1 is tested on the screen: an area of a page
+// with another STAY number is hit at its scrolled place, although it never
+// counts as visible for the keys.
+TEST_F(Input, OnlyStayOneIsHitWhereItStands) {
+    set_areas({area(20, 160, 60, 180, 2)});
+    scroll_position = 50;
+    EXPECT_EQ(link_at(40, 170), -1);
+    EXPECT_EQ(link_at(40, 120), 0);  // 120 + 50 = 170
+    scroll_position = 0;
+    EXPECT_EQ(link_visible(0), 0);
+}
+
 TEST_F(Input, LinkAtScrollsNonStayAreas) {
     set_areas({area(20, 160, 60, 180)});
     scroll_position = 50;
@@ -242,6 +254,32 @@ TEST_F(Input, EnterDoesNothingForALinkOutOfViewOrDuringTheCover) {
     EXPECT_EQ(redraw_pending, 0);
 }
 
+TEST_F(Input, EnterOnALinkWithoutATargetOpensNothing) {
+    four_links();
+    link_areas[0].target = nullptr;
+    ::testing::internal::CaptureStdout();
+    input_key(KEY_ENTER);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "link! \n");
+    EXPECT_EQ(selected_link, -1);
+    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(history_depth, 0);
+    EXPECT_EQ(current_document, nullptr);
+}
+
+TEST_F(Input, PressOnALinkWithoutATargetOnlyRedraws) {
+    four_links();
+    link_areas[1].target = nullptr;
+    sprite_list = sprite_list_create();
+    sprite_add_empty(sprite_list, "down", 30, 150, 40, 40);  // under the link
+    input_left_down(40, 165);
+    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(history_depth, 0);
+    EXPECT_EQ(current_document, nullptr);
+    // The press goes on to the button below the link.
+    EXPECT_EQ(scroll_down_held, 1);
+    input_left_up(40, 165);
+}
+
 TEST_F(Input, PageDownKeepsAVisibleSelectionElseTakesTheFirstInView) {
     four_links();
     set_viewport(10, 100, 210, 180);  // 80 rows: areas 0 and 1 in view
@@ -325,10 +363,19 @@ TEST_F(Input, OneWheelStepPerMessage) {
         input_wheel(step.delta);
         EXPECT_EQ(scroll_position, step.scroll) << step.delta;
     }
-    scroll_down_held = scroll_up_held = 1;
-    input_wheel(-5);
-    EXPECT_EQ(scroll_down_held, 0);
-    EXPECT_EQ(scroll_up_held, 0);
+    // Either direction lets go of a held "up" or "down"; a message without
+    // a turn changes nothing, not even the held buttons.
+    for (int delta : {-5, 5}) {
+        scroll_down_held = scroll_up_held = 1;
+        input_wheel(delta);
+        EXPECT_EQ(scroll_down_held, 0) << delta;
+        EXPECT_EQ(scroll_up_held, 0) << delta;
+    }
+    scroll_down_held = 1;
+    redraw_pending = 0;
+    input_wheel(0);
+    EXPECT_EQ(scroll_down_held, 1);
+    EXPECT_EQ(redraw_pending, 0);
 }
 
 // ---- Pointer ----------------------------------------------------------------------
