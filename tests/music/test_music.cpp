@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/links.h"
 #include "app/music.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -72,7 +73,9 @@ protected:
                                    {"quiet.xm", quiet_module()},
                                    {"broken.xm", broken_module()},
                                    {"notes.xml", bytes_of("<?xml version=\"1.0\"?><notes/>\n")},
-                                   {"empty.xm", {}}}));
+                                   {"empty.xm", {}},
+                                   {"tune.xm.exe", loud_module()},
+                                   {"refused.xm.exe", broken_module()}}));
         ASSERT_TRUE(write_file("loose.xm", loud_module()));
         ASSERT_TRUE(write_file("loose_broken.xm", broken_module()));
         ASSERT_EQ(vdisk_mount("music_test.res"), 1);
@@ -208,6 +211,41 @@ TEST_F(Music, PlayingATargetWhileAModulePlays) {
         }
         EXPECT_EQ(platform_music_playing(), c.name != nullptr) << c.target;
     }
+}
+
+// The dispatcher goes on with its later tests after a module that plays, and
+// stops at once, reporting 0, after one that was refused. A name that is
+// both a module and a program shows which: the program's step asks for the
+// quit message (no such program exists here, so nothing is started).
+TEST_F(Music, ARefusedModuleEndsTheLinkThereAPlayingOneGoesOn) {
+    ASSERT_TRUE(platform_audio_open(44100));
+    struct Case {
+        const char* target;
+        int result;
+        bool quit;
+        const char* name;
+    } cases[] = {
+        {"tune.xm.exe", 1, true, "tune.xm.exe"},
+        {"refused.xm.exe", 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        platform_events_reset();
+        int result = -1;
+        std::string boxes = boxes_of([&] { result = open_link(c.target); });
+        EXPECT_EQ(result, c.result) << c.target;
+        EXPECT_EQ(boxes.find(PLAY_BOX) != std::string::npos, c.result == 0) << c.target << ": " << boxes;
+        Message m;
+        bool quit = false;
+        while (platform_get_message(&m)) quit = quit || m.type == MsgType::Quit;
+        EXPECT_EQ(quit, c.quit) << c.target;
+        if (c.name) {
+            ASSERT_NE(music_current_name(), nullptr) << c.target;
+            EXPECT_STREQ(music_current_name(), c.name);
+        } else {
+            EXPECT_EQ(music_current_name(), nullptr) << c.target;
+        }
+    }
+    platform_events_reset();
 }
 
 TEST_F(Music, MemberIsPlayedFromTheArchiveNotFromADiskFile) {
