@@ -168,16 +168,21 @@ void input_key(int key) {
     case KEY_PAGEUP:
     case KEY_LEFT: {
         scroll_position = scroll_position < viewport.height ? 0 : scroll_position - viewport.height;
-        int i = last_visible_link();
-        if (!link_visible(selected_link) && i >= 0) select_link(i);
+        // A selection still in view stays; otherwise the last link in view.
+        if (!link_visible(selected_link)) {
+            int i = last_visible_link();
+            if (i >= 0) select_link(i);
+        }
         redraw_pending = 1;
         break;
     }
     case KEY_PAGEDOWN:
     case KEY_RIGHT: {
         scroll_position += viewport.height;
-        int i = first_visible_link();
-        if (!link_visible(selected_link) && i >= 0) select_link(i);
+        if (!link_visible(selected_link)) {
+            int i = first_visible_link();
+            if (i >= 0) select_link(i);
+        }
         redraw_pending = 1;
         break;
     }
