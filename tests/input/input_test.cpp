@@ -252,6 +252,22 @@ TEST_F(Input, EnterDoesNothingForALinkOutOfViewOrDuringTheCover) {
     input_key(KEY_ENTER);
     EXPECT_EQ(selected_link, 3);
     EXPECT_EQ(redraw_pending, 0);
+    // Wholly in view, but the cover is on the screen; then it has ended. The
+    // target matches no form of link, so following it opens nothing.
+    link_areas[0].target = "plain";
+    selected_link = 0;
+    cover_state = 3;
+    ::testing::internal::CaptureStdout();
+    input_key(KEY_ENTER);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(selected_link, 0);
+    EXPECT_EQ(redraw_pending, 0);
+    cover_state = 0;
+    ::testing::internal::CaptureStdout();
+    input_key(KEY_ENTER);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "link! plain\n");
+    EXPECT_EQ(selected_link, -1);
+    EXPECT_EQ(redraw_pending, 1);
 }
 
 TEST_F(Input, EnterOnALinkWithoutATargetOpensNothing) {
@@ -350,6 +366,15 @@ TEST_F(Input, EscapeDuringTheCoverJumpsToTheFadeOut) {
     input_key(KEY_ESCAPE);
     EXPECT_EQ(cover_state, 2);
     EXPECT_EQ(dissolve_threshold, 0);
+    EXPECT_EQ(redraw_pending, 1);
+    // Without the cover it only goes back (and asks for a redraw).
+    cover_active = 0;
+    cover_state = 0;
+    dissolve_threshold = 40;
+    redraw_pending = 0;
+    input_key(KEY_ESCAPE);
+    EXPECT_EQ(cover_state, 0);
+    EXPECT_EQ(dissolve_threshold, 40);
     EXPECT_EQ(redraw_pending, 1);
 }
 
