@@ -153,8 +153,9 @@ void text_draw(Sprite* font, const char* text, int x, int y, int32_t colour, Rec
         if (pen < INT32_MIN || pen > INT32_MAX)
             break;  // the pen has run off any screen
         if (font->kind == SPRITE_FONT) {
+            // 255 is "no glyph" even in a font that has a glyph 255.
             int g = glyph_table[*c];
-            if (g < font->frame_count) {
+            if (g != 255 && g < font->frame_count) {
                 sprite_blit_clipped(font, static_cast<int>(pen), y, g, clip);
                 pen += font->frame_w[g] + 1;
             } else {

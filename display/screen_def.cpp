@@ -53,9 +53,10 @@ struct Values {
 };
 
 // Takes the attributes of one tag into `v`, in their order, so that a
-// repeated attribute counts by its last occurrence. Only the attributes of
-// the tag's own vocabulary are looked at. An attribute without a value
-// counts as an empty text or 0.
+// repeated attribute counts by its last occurrence. FILE is taken from every
+// tag (an EMPTY's too, though it has no picture of its own), NAME from every
+// tag but STARTDOC, W and H from EMPTY tags only. An attribute without a
+// value counts as an empty text or 0.
 void gather(const MarkupNode* node, Tag tag, Values& v)
 {
     if (tag != Tag::StartDoc) {
@@ -67,8 +68,7 @@ void gather(const MarkupNode* node, Tag tag, Values& v)
         const char* n = a->name;
         const char* value = a->value ? a->value : "";
         if (std::strcmp(n, "FILE") == 0) {
-            if (tag != Tag::Empty)
-                v.file = value;
+            v.file = value;
         } else if (tag == Tag::StartDoc) {
             continue;
         } else if (std::strcmp(n, "NAME") == 0) {

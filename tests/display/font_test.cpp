@@ -162,6 +162,25 @@ TEST_F(FontTest, MoreThan256GlyphsKeepTheFirst256)
     EXPECT_EQ(font->frame_x[255], 1 + 255 * 2);
 }
 
+TEST_F(FontTest, FullFontOf256GlyphsStillDrawsNothingForCharactersWithoutGlyph)
+{
+    // Glyph 255 exists in such a font, but 255 in the table means "no glyph".
+    std::vector<int> widths(256, 1);
+    widths[255] = 3;
+    write_font_bmp("full.bmp", widths);
+    Sprite* font = font_add(list, "full.bmp", "full");
+    ASSERT_EQ(font->frame_count, 256);
+    fill(0);
+    text_draw(font, "0 0", 0, 0, 0xFFFFFF, display.screen_rect);
+    // 0 at 0 (1 wide), pen 2, a space of space_width, the second 0 after it
+    const int space = font->space_width;
+    EXPECT_EQ(px(0, 0), 0xFFFFFFu);
+    for (int x = 1; x < 2 + space; ++x)
+        EXPECT_EQ(px(x, 0), 0u) << x;
+    EXPECT_EQ(px(2 + space, 0), 0xFFFFFFu);
+    EXPECT_EQ(text_width(font, "0 0"), 2 + space + 2);
+}
+
 TEST_F(FontTest, WidthAndDrawingOfAb)
 {
     std::vector<int> starts = write_font_bmp("font1.bmp", twelve_widths());

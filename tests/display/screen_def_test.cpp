@@ -123,6 +123,38 @@ TEST_F(ScreenDef, FileAndNameCarryOverButPositionsStartAtZero)
     EXPECT_EQ(all[4]->y, 3);
 }
 
+TEST_F(ScreenDef, FileWrittenOnAnEmptyTagCarriesOverToTheNextPicture)
+{
+    // An EMPTY has no picture, but its FILE is a value seen like any other.
+    write_text("emptyfile.sdl",
+               "<BITMAP FILE=tlo.bmp NAME=tlo0>\n"
+               "<EMPTY NAME=area FILE=btn.bmp W=2 H=2>\n"
+               "<BUTTON NAME=next>\n");
+    screen_definition_load(list, "emptyfile.sdl");
+    std::vector<Sprite*> all = sprites();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1]->kind, SPRITE_EMPTY);
+    EXPECT_EQ(all[1]->surface, nullptr);
+    EXPECT_EQ(all[2]->width, 6);  // btn.bmp, not tlo.bmp
+    EXPECT_EQ(all[2]->height, 8);
+    // The size query gathers the same way.
+    write_text("emptysize.sdl", "<EMPTY NAME=x FILE=btn.bmp W=1 H=1><BITMAP NAME=tlo0>");
+    int w = 0, h = 0;
+    screen_definition_picture_size("emptysize.sdl", "tlo0", &w, &h);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 8);
+}
+
+TEST_F(ScreenDef, NameWrittenOnStartDocIsNotCarried)
+{
+    write_text("sdname.sdl", "<BITMAP FILE=tlo.bmp NAME=tlo0><STARTDOC FILE=btn.bmp NAME=doc><BITMAP>");
+    screen_definition_load(list, "sdname.sdl");
+    std::vector<Sprite*> all = sprites();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_STREQ(all[1]->name, "tlo0");
+    EXPECT_EQ(all[1]->width, 6);  // the STARTDOC's FILE is carried
+}
+
 TEST_F(ScreenDef, ClosingTagIsOneMoreSpriteWithTheCarriedValues)
 {
     write_text("closing.sdl", "<BITMAP FILE=btn.bmp NAME=pic X=4 Y=5 T=1 G=7></BITMAP>");
