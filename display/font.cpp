@@ -67,9 +67,7 @@ Sprite* font_add(SpriteList* list, const char* file, const char* name)
 {
     if (!file)
         file = "";
-    Sprite* sprite = sprite_alloc(list);
-    if (!sprite)
-        fatal_error(("Can't add new sprite! [" + std::string(file) + "] - probably not enought memory").c_str());
+    Sprite* sprite = sprite_alloc_or_fail(list, file);
     std::unique_ptr<Image> image = picture_load(file);
     if (!image)
         fatal_error(("Error while loading font bitmap - [" + std::string(file) + "] - probably file not found").c_str());
@@ -117,8 +115,7 @@ Sprite* font_add(SpriteList* list, const char* file, const char* name)
     sprite->frame_count = count;
     int space = static_cast<int>(total / count);
     sprite->space_width = space < 5 ? 5 : space;
-    if (name)
-        std::strncpy(sprite->name, name, SPRITE_NAME_SIZE - 1);
+    sprite_set_name(sprite, name);
     sprite->kind = SPRITE_FONT;
     sprite->group = 255;
     sprite->current_frame = 0;
@@ -130,8 +127,7 @@ Sprite* font_add(SpriteList* list, const char* file, const char* name)
 Sprite* font_add_regular(SpriteList* list, const char* file, const char* name)
 {
     Sprite* sprite = sprite_from_picture(list, file, 0, 0, 256, 1);
-    if (name)
-        std::strncpy(sprite->name, name, SPRITE_NAME_SIZE - 1);
+    sprite_set_name(sprite, name);
     // The font height is 16 whatever the picture; only frame 0 says so.
     sprite->frame_h[0] = 16;
     sprite->height = 16;

@@ -16,18 +16,6 @@ void (*sprite_list_destroy_hook)(SpriteList* list) = nullptr;
 
 namespace {
 
-// Copies a name into the sprite's fixed field, cut at 127 characters.
-void set_name(Sprite* sprite, const char* name)
-{
-    if (!name)
-        name = "";
-    size_t n = std::strlen(name);
-    if (n > SPRITE_NAME_SIZE - 1)
-        n = SPRITE_NAME_SIZE - 1;
-    std::memcpy(sprite->name, name, n);
-    sprite->name[n] = '\0';
-}
-
 bool frame_exists(const Sprite* sprite, int frame)
 {
     return frame >= 0 && frame < sprite->frame_count && frame < SPRITE_MAX_FRAMES;
@@ -119,13 +107,30 @@ Sprite* sprite_alloc(SpriteList* list)
     return sprite;
 }
 
+Sprite* sprite_alloc_or_fail(SpriteList* list, const char* what)
+{
+    Sprite* sprite = sprite_alloc(list);
+    if (!sprite)
+        fatal_error(("Can't add new sprite! [" + std::string(what ? what : "") + "] - probably not enought memory").c_str());
+    return sprite;
+}
+
+void sprite_set_name(Sprite* sprite, const char* name)
+{
+    if (!name)
+        name = "";
+    size_t n = std::strlen(name);
+    if (n > SPRITE_NAME_SIZE - 1)
+        n = SPRITE_NAME_SIZE - 1;
+    std::memcpy(sprite->name, name, n);
+    sprite->name[n] = '\0';
+}
+
 Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, int frame_count, int keyed)
 {
     if (!file)
         file = "";
-    Sprite* sprite = sprite_alloc(list);
-    if (!sprite)
-        fatal_error(("Can't add new sprite! [" + std::string(file) + "] - probably not enought memory").c_str());
+    Sprite* sprite = sprite_alloc_or_fail(list, file);
     std::unique_ptr<Image> image = picture_load(file);
     if (!image)
         fatal_error(("Error while loading bitmap - [" + std::string(file) + "] - probably file not found").c_str());
@@ -153,7 +158,7 @@ Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, in
 Sprite* sprite_add_bitmap(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group)
 {
     Sprite* sprite = sprite_from_picture(list, file, x, y, 1, keyed);
-    set_name(sprite, name);
+    sprite_set_name(sprite, name);
     sprite->kind = SPRITE_BITMAP;
     sprite->group = group;
     sprite->tint = -1;
@@ -165,7 +170,7 @@ Sprite* sprite_add_bitmap(SpriteList* list, const char* file, const char* name, 
 Sprite* sprite_add_button(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group)
 {
     Sprite* sprite = sprite_from_picture(list, file, x, y, 2, keyed);
-    set_name(sprite, name);
+    sprite_set_name(sprite, name);
     sprite->kind = SPRITE_BUTTON;
     sprite->group = group;
     sprite->current_frame = 0;
@@ -177,7 +182,7 @@ Sprite* sprite_add_progress_bar(SpriteList* list, const char* file, const char* 
                                 int group)
 {
     Sprite* sprite = sprite_from_picture(list, file, x, y, 2, keyed);
-    set_name(sprite, name);
+    sprite_set_name(sprite, name);
     sprite->kind = SPRITE_PROGRESS_BAR;
     sprite->group = group;
     sprite->current_frame = 0;
@@ -190,10 +195,8 @@ Sprite* sprite_add_empty(SpriteList* list, const char* name, int x, int y, int w
 {
     if (!name)
         name = "";
-    Sprite* sprite = sprite_alloc(list);
-    if (!sprite)
-        fatal_error(("Can't add new sprite! [" + std::string(name) + "] - probably not enought memory").c_str());
-    set_name(sprite, name);
+    Sprite* sprite = sprite_alloc_or_fail(list, name);
+    sprite_set_name(sprite, name);
     sprite->surface = nullptr;
     sprite->frame_count = 1;
     sprite->frame_x[0] = 0;

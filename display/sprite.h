@@ -49,6 +49,11 @@ struct SpriteList {
 SpriteList* sprite_list_create();
 void sprite_list_destroy(SpriteList* list);
 Sprite* sprite_alloc(SpriteList* list);
+// sprite_alloc, ending the program with "Can't add new sprite! [what] -
+// probably not enought memory" when there is no memory for it.
+Sprite* sprite_alloc_or_fail(SpriteList* list, const char* what);
+// Copies `name` into the sprite's name field, cut at 127 characters.
+void sprite_set_name(Sprite* sprite, const char* name);
 Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, int frame_count, int keyed);
 Sprite* sprite_add_bitmap(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group);
 Sprite* sprite_add_button(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group);
