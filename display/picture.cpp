@@ -26,6 +26,11 @@ bool picture_is_jpeg_name(const char* name)
 
 namespace {
 
+// The largest picture either reader accepts. Headers come from the magazine
+// and may claim any size; a larger claim is refused before any memory is
+// asked for it.
+constexpr int64_t PICTURE_MAX_PIXELS = int64_t{16384} * 16384;
+
 // Closes a VFile when the reader leaves, whatever the way out.
 struct VFileCloser {
     VFile* file;
@@ -38,7 +43,6 @@ struct VFileCloser {
 
 // ---- BMP ----------------------------------------------------------------
 
-constexpr int64_t BMP_MAX_PIXELS = int64_t{16384} * 16384;
 
 // Reads up to `count` bytes; whatever the file lacks reads as 0. Returns
 // false once the file has ended.
@@ -102,7 +106,7 @@ std::unique_ptr<Image> bmp_load(const char* name)
     const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
     if (width <= 0 || rows == 0 || (planes_and_bits >> 16) != 24 || compression != 0)
         return nullptr;
-    if (static_cast<int64_t>(width) * rows > BMP_MAX_PIXELS)
+    if (static_cast<int64_t>(width) * rows > PICTURE_MAX_PIXELS)
         return nullptr;
 
     std::unique_ptr<Image> image(new (std::nothrow) Image);
@@ -223,6 +227,8 @@ void jpeg_decode(JpegJob* job)
     jpeg_create_decompress(cinfo);
     jpeg_vfile_src(cinfo, job->file);
     jpeg_read_header(cinfo, TRUE);
+    if (static_cast<int64_t>(cinfo->image_width) * cinfo->image_height > PICTURE_MAX_PIXELS)
+        return;
     // CMYK and YCCK pictures are refused; greyscale ones are asked for as
     // RGB, so every picture arrives with three components.
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)

@@ -241,6 +241,45 @@ TEST_F(Jpeg, TruncatedFileDecodesWithOneWarning)
     EXPECT_EQ(err, "Premature end of JPEG file\n");
 }
 
+// Writes `width` and `height` into the frame header of a baseline JPEG.
+void set_jpeg_size(std::vector<uint8_t>& bytes, uint16_t width, uint16_t height)
+{
+    for (size_t i = 0; i + 8 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            bytes[i + 5] = static_cast<uint8_t>(height >> 8);
+            bytes[i + 6] = static_cast<uint8_t>(height);
+            bytes[i + 7] = static_cast<uint8_t>(width >> 8);
+            bytes[i + 8] = static_cast<uint8_t>(width);
+            return;
+        }
+    FAIL() << "no frame header";
+}
+
+TEST_F(Jpeg, PictureOverTheSizeLimitIsRefusedBeforeDecoding)
+{
+    // A header may claim up to 65500 x 65500 pixels whatever the data
+    // holds; beyond 16384 x 16384 pixels the picture is refused, as a BMP is.
+    struct Case {
+        uint16_t width, height;
+        bool accepted;
+    } cases[] = {
+        {16, 8, true}, {16384, 1, true}, {16385, 16384, false}, {16384, 16385, false}, {65500, 65500, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = jpeg_bytes(8, 8, 1, std::vector<uint8_t>(64, 0x40));
+        set_jpeg_size(bytes, c.width, c.height);
+        write_file("claims.jpg", bytes);
+        testing::internal::CaptureStderr();  // the missing data only warns
+        auto image = picture_load("claims.jpg");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(static_cast<bool>(image), c.accepted) << c.width << "x" << c.height;
+        if (image) {
+            EXPECT_EQ(image->width, c.width);
+            EXPECT_EQ(image->height, c.height);
+        }
+    }
+}
+
 TEST(JpegSource, ManagerIsMadeOnceAndEmptiedAtEveryCall)
 {
     write_file("src.jpg", {1, 2, 3});
