@@ -354,7 +354,10 @@ TEST_F(SpriteTest, DrawLineAtTheClipEdges)
         }
     }
     line_sprite = nullptr;
+    fill(0);
     draw_line(0, 10, 12, clip);  // no line picture: nothing
+    for (uint32_t p : display.frame_buffer.pixels)
+        ASSERT_EQ(p, 0u);
 }
 
 TEST_F(SpriteTest, DestroyReleasesASharedSurfaceOnceAndTellsTheHook)
