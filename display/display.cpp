@@ -94,22 +94,25 @@ int display_set_mode(int width, int height, int fullscreen)
     // during the run, so each later screen enters or leaves full screen as
     // it asks. Full screen is the desktop as it is, never a mode change.
     int result = 1;
-    if (platform_window_exists()) {
-        if (fullscreen == 1 && !platform_window_fullscreen())
-            result = platform_window_enter_fullscreen() ? 1 : 0;
-        else if (fullscreen != 1 && platform_window_fullscreen())
-            platform_window_leave_fullscreen();
-    }
+    const bool window = platform_window_exists();
+    const bool was_fullscreen = window && platform_window_fullscreen();
+    if (window && fullscreen == 1 && !was_fullscreen)
+        result = platform_window_enter_fullscreen() ? 1 : 0;
     // A window that could not go full screen still shows the new screen: the
     // frame buffer and the window follow the new size either way.
     make_frame_buffer(width, height);
-    // The window follows the new size and is centred again (full screen only
-    // rescales the frame). screen_rect stays as display_init made it.
-    if (platform_window_exists())
+    // The window takes the new size and is centred again; in full screen the
+    // size is only remembered and the frame rescaled. Leaving full screen
+    // comes after, so the window is sized once, for the new screen.
+    // screen_rect stays as display_init made it.
+    if (window) {
         platform_window_set_screen_size(width, height);
+        if (fullscreen != 1 && was_fullscreen)
+            platform_window_leave_fullscreen();
+    }
     display.width = width;
     display.height = height;
-    display.fullscreen = platform_window_exists() ? (platform_window_fullscreen() ? 1 : 0) : (fullscreen == 1 ? 1 : 0);
+    display.fullscreen = window ? (platform_window_fullscreen() ? 1 : 0) : (fullscreen == 1 ? 1 : 0);
     display.initialised = 1;
     return result;
 }
