@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "vdisk/vdisk.h"
+
 namespace fixture {
 
 // Bit by bit: reflected polynomial 0xEDB88320, register starting at 0,
@@ -84,6 +86,20 @@ struct ScratchDir {
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
+};
+
+// An archive of `members` written into a scratch folder and mounted (any
+// archive mounted before is let go); unmounted again when it goes.
+struct MountedArchive {
+    ScratchDir dir;
+    bool mounted = false;
+    explicit MountedArchive(const std::vector<Member>& members, const std::string& extra = "") {
+        std::string path = dir.write("zanto.res", archive(members, extra));
+        mounted = vdisk_mount(path.c_str()) == 1;
+    }
+    ~MountedArchive() { vdisk_unmount(); }
+    MountedArchive(const MountedArchive&) = delete;
+    MountedArchive& operator=(const MountedArchive&) = delete;
 };
 
 inline std::string read_file(const std::string& path) {

@@ -148,8 +148,8 @@ TEST_F(Pack, ExtractRefusesBadNames) {
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path / "out" / "link"));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "elsewhere" / "target"));
     EXPECT_FALSE(std::filesystem::exists(dir.path / "escape"));
-    int entries = 0;
-    for (auto& e : std::filesystem::recursive_directory_iterator(dir.path / "out")) entries += 1 + 0 * e.is_regular_file();
+    auto entries = std::distance(std::filesystem::recursive_directory_iterator(dir.path / "out"),
+                                 std::filesystem::recursive_directory_iterator());
     EXPECT_EQ(entries, 2);  // good.zml and link
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,17 +40,9 @@ const std::vector<fixture::Member> kMembers = {
 
 class DialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir = new fixture::ScratchDir();
-        std::string path = dir->write("zanto.res", fixture::archive(kMembers));
-        ASSERT_EQ(vdisk_mount(path.c_str()), 1);
-    }
-    static void TearDownTestSuite() {
-        vdisk_unmount();
-        delete dir;
-        dir = nullptr;
-    }
     void SetUp() override {
+        archive = std::make_unique<fixture::MountedArchive>(kMembers);
+        ASSERT_TRUE(archive->mounted);
         config = std::make_unique<fixture::ScratchDir>();
         setenv("ZANTO_CONFIG_DIR", config->path.c_str(), 1);
         ASSERT_TRUE(settings_store_create_key());
@@ -60,6 +53,7 @@ protected:
     void TearDown() override {
         search_dialog_reset();
         unsetenv("ZANTO_CONFIG_DIR");
+        archive.reset();
     }
     static std::string stored(const char* name) {
         std::string v;
@@ -85,10 +79,9 @@ protected:
         search_dialog_type(text);
         search_dialog_click(DLG_SEARCH);
     }
+    std::unique_ptr<fixture::MountedArchive> archive;
     std::unique_ptr<fixture::ScratchDir> config;
-    static fixture::ScratchDir* dir;
 };
-fixture::ScratchDir* DialogTest::dir = nullptr;
 
 TEST_F(DialogTest, FirstOpenStoresTheDefaults) {
     search_dialog_open();

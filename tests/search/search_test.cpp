@@ -3,6 +3,7 @@
 // page 1250 letters and search texts with spaces.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,22 +37,17 @@ const std::vector<fixture::Member> kMembers = {
     {"pl852.zml", "<TITLE NAME=\"Meadow\"><P>\x9D\xA5ka \x9D\xA5ka</P>\n"},
 };
 
+// Every test starts with the fixture archive mounted.
 class SearchTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir = new fixture::ScratchDir();
-        std::string path = dir->write("zanto.res", fixture::archive(kMembers));
-        ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+    void SetUp() override {
+        archive = std::make_unique<fixture::MountedArchive>(kMembers);
+        ASSERT_TRUE(archive->mounted);
+        search_reset();
     }
-    static void TearDownTestSuite() {
-        vdisk_unmount();
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override { search_reset(); }
-    static fixture::ScratchDir* dir;
+    void TearDown() override { archive.reset(); }
+    std::unique_ptr<fixture::MountedArchive> archive;
 };
-fixture::ScratchDir* SearchTest::dir = nullptr;
 
 std::string not_found(const std::string& text) { return "'" + text + "' not found :("; }
 
@@ -137,28 +133,24 @@ TEST_F(SearchTest, TextIsCutAt255Characters) {
 }
 
 TEST_F(SearchTest, LastTitleBeforeTheHitCounts) {
-    // Separate archive: two titles around a hit, and a lone quote as title.
-    vdisk_unmount();
-    fixture::ScratchDir d;
-    std::string path = d.write("t.res", fixture::archive({
+    // Another archive: two titles around a hit, and a lone quote as title.
+    archive.reset();  // let the fixture archive go before mounting another
+    archive = std::make_unique<fixture::MountedArchive>(std::vector<fixture::Member>{
         {"t.zml", "<TITLE NAME=\"First\"><TITLE NAME=Second><P>tern</P><TITLE NAME=\"Third\">\n"},
         {"q.zml", "<TITLE NAME=\"><P>tern</P>\n"},
         {"n.zml", "<TITLE><TITLE NAME><P>tern</P>\n"},
-    }));
-    ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+    });
+    ASSERT_TRUE(archive->mounted);
     search_articles("tern", 0, 1, 1);
     EXPECT_EQ(search_labels, (std::vector<std::string>{"Second", "", "n.zml"}));
-    vdisk_unmount();
-    ASSERT_EQ(vdisk_mount(dir->file("zanto.res").c_str()), 1);
 }
 
 TEST_F(SearchTest, PartialMatchesRestartOneCharacterOn) {
-    vdisk_unmount();
-    fixture::ScratchDir d;
-    std::string path = d.write("r.res", fixture::archive({
+    archive.reset();  // let the fixture archive go before mounting another
+    archive = std::make_unique<fixture::MountedArchive>(std::vector<fixture::Member>{
         {"r.zml", "<TITLE NAME=R><P>aaab xsno</P>\n"},
-    }));
-    ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+    });
+    ASSERT_TRUE(archive->mounted);
     const struct {
         const char* text;
         bool found;
@@ -168,8 +160,6 @@ TEST_F(SearchTest, PartialMatchesRestartOneCharacterOn) {
         search_articles(c.text, 0, 1, 0);
         EXPECT_EQ(flist, c.found ? 1 : 0) << c.text;
     }
-    vdisk_unmount();
-    ASSERT_EQ(vdisk_mount(dir->file("zanto.res").c_str()), 1);
 }
 
 TEST(Cp1250, EveryByteRoundTrips) {

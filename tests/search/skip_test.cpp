@@ -44,9 +44,8 @@ TEST(SearchSkip, SameResultsWithAndWithout) {
         for (int i = 0; i < 40; ++i)
             members.push_back({"m" + std::to_string(round) + "_" + std::to_string(i) + ".zml",
                                random_text(rng, 5 + int(rng() % 40))});
-        fixture::ScratchDir dir;
-        std::string path = dir.write("zanto.res", fixture::archive(members));
-        ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+        fixture::MountedArchive archive(members);
+        ASSERT_TRUE(archive.mounted);
         for (const char* text : kTexts)
             for (int author = 0; author < 2; ++author)
                 for (int whole = 0; whole < 3; ++whole) {
@@ -59,7 +58,6 @@ TEST(SearchSkip, SameResultsWithAndWithout) {
                     EXPECT_EQ(search_labels, labels) << text << " " << author << whole;
                     EXPECT_EQ(results, targets) << text << " " << author << whole;
                 }
-        vdisk_unmount();
     }
 }
 
