@@ -47,8 +47,9 @@ void draw_title() {
             if (title_back_sprite) sprite_blit(title_back_sprite, title_back_sprite->x, title_back_sprite->y, 0);
             Sprite* font = title_font();
             if (!font) continue;
-            if (a->value[0] == '"') {
-                // The quotes go for good, so later drawings show the same text.
+            if (a->value[0] == '"' && unquoted_titles.insert(a).second) {
+                // The quotes go for good, and only once, so later drawings
+                // show the same text.
                 const size_t length = std::strlen(a->value);
                 if (length >= 2) {
                     a->value[length - 1] = 0;

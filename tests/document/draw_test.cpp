@@ -295,6 +295,16 @@ TEST_F(Draw, Title) {
     EXPECT_STREQ(name->value, "Hello there");
     EXPECT_EQ(count(0xFFFFFF, 100, 10, 500, 30), 320);
 
+    // The quotes go once: a value that still begins with one after that is
+    // shown as it then reads, on every drawing.
+    fill(0x777777);
+    f = lay("<TITLE NAME=\"\"Hi\"\">ab");
+    name = tag(f, "TITLE")->attributes;
+    for (int i = 0; i < 3; ++i) {
+        draw(0);
+        EXPECT_STREQ(name->value, "\"Hi\"") << i;
+    }
+
     // Without a TITLE (or with an empty one) the title area is left alone.
     for (const char* source : {"ab", "<TITLE NAME=>ab", "<TITLE>ab"}) {
         fill(0x777777);
