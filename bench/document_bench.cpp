@@ -17,34 +17,15 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "markup/markup.h"
+#include "tools/imagekit.h"
 
 namespace {
 
 void write_bmp(const std::string& path, int w, int h, uint32_t (*pixel)(int, int, int), int arg) {
-    const int row = (w * 3 + 3) & ~3;
-    std::vector<uint8_t> b(54 + size_t(row) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, uint32_t(row) * uint32_t(h));
+    Canvas c = canvas_new(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = pixel(x, y, arg);
-            uint8_t* out = &b[54 + size_t(h - 1 - y) * row + size_t(x) * 3];
-            out[0] = uint8_t(p);
-            out[1] = uint8_t(p >> 8);
-            out[2] = uint8_t(p >> 16);
-        }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        for (int x = 0; x < w; ++x) c.pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y, arg);
+    write_bmp24(path, c);
 }
 
 // Glyphs 6 wide and 14 high with a letter-like pattern (about half ink),

@@ -5,35 +5,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include "tools/imagekit.h"
 
 namespace doctest {
 
 void write_bmp(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-    const int row = (w * 3 + 3) & ~3;
-    const uint32_t data = uint32_t(row) * uint32_t(h);
-    std::vector<uint8_t> b(54 + data, 0);
-    auto put16 = [&](size_t at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); };
-    auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54 + data);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    put16(26, 1);
-    put16(28, 24);
-    put32(34, data);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* out = &b[54 + size_t(h - 1 - y) * row];  // bottom-up rows
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = pixel(x, y);
-            out[x * 3] = uint8_t(p);
-            out[x * 3 + 1] = uint8_t(p >> 8);
-            out[x * 3 + 2] = uint8_t(p >> 16);
-        }
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    Canvas c = canvas_new(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c.pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
+    write_bmp24(path, c);
 }
 
 void write_font(const std::string& path, int glyph_w, int h) {
