@@ -152,8 +152,10 @@ void pump() {
     if (ev.initialised) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (platform_event_filter && platform_event_filter(&e)) continue;
+            // Script mode ignores the reader's input, also while the dialog's
+            // filter is installed.
             if (!ev.input_from_system && is_input(e)) continue;
+            if (platform_event_filter && platform_event_filter(&e)) continue;
             translate(e);
         }
     }

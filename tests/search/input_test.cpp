@@ -101,4 +101,18 @@ TEST_F(ReaderInput, EnterSearchesAndEscapeClosesStoringTheOptions) {
     EXPECT_EQ(v, "1");
 }
 
+// Script mode takes its input from the script alone: the reader's keys and
+// text do not reach the open dialog either.
+TEST_F(ReaderInput, ScriptModeIgnoresTheReadersInput) {
+    type("ab");
+    platform_set_system_input(false);
+    type("cd");
+    key(KEY_ESCAPE);
+    EXPECT_TRUE(search_dialog_is_open());
+    EXPECT_EQ(search_dialog.text, "ab");
+    platform_set_system_input(true);
+    type("e");
+    EXPECT_EQ(search_dialog.text, "abe");
+}
+
 }  // namespace
