@@ -31,6 +31,9 @@ HistoryEntry history[HISTORY_SIZE];
 namespace {
 
 constexpr size_t TARGET_LIMIT = 1023;  // longer targets are not links of this viewer
+constexpr int SCREEN_NESTING_MAX = 16;
+
+int screen_nesting = 0;  // screen links being loaded, one inside another
 
 bool contains(const char* text, const char* pattern) { return find_substring(pattern, text) >= 0; }
 
@@ -80,9 +83,15 @@ bool open_anew(const char* name, const char* section) {
     history[d].sections = nullptr;
     redraw_pending = 1;
     if (!markup_parse(document)) {
-        // The failed document stays in entry d, which is not counted; the
-        // next opening replaces it. Only the first failure shows error.zml.
+        // Entry d is not counted, and the next opening replaces it. Only the
+        // first failure shows error.zml.
         if (std::strcmp(name, "error.zml") != 0) open_link("error.zml");
+        // When error.zml was shown again without a new entry, entry d still
+        // holds the failed document; history_find would offer it the next
+        // time its name is opened, and it would be laid out unparsed and
+        // unprepared. It is forgotten, so that name fails, and shows
+        // error.zml, every time.
+        if (history[d].document == document) history[d].document = nullptr;
         return false;
     }
     prepare_document(document);
@@ -211,10 +220,15 @@ int open_link(const char* target) {
         platform_post_quit();
     }
 
-    // 8. Screen.
-    if (!is_setting && contains(name, ".sdl")) {
+    // 8. Screen. A screen's start document may name a screen, whose start
+    // document may name the first again: past SCREEN_NESTING_MAX screens
+    // loaded inside one another the link is ignored instead of recursing
+    // until the stack runs out.
+    if (!is_setting && contains(name, ".sdl") && screen_nesting < SCREEN_NESTING_MAX) {
         history_depth = 0;
+        screen_nesting++;
         load_screen(name);
+        screen_nesting--;
         redraw_pending = 1;
     }
     return 1;
@@ -278,6 +292,7 @@ void links_install_hooks() {
 }
 
 void history_reset() {
+    screen_nesting = 0;
     history_forget_documents();
     for (HistoryEntry& e : history) {
         e.scroll_position = 0;

@@ -138,18 +138,17 @@ bool run_line(std::string text) {
     text.erase(0, start);
     if (text.empty() || text[0] == '#') return false;
 
-    std::vector<std::string> w = words(text);
-    const std::string command = w[0];
-
     // The dialog's lines keep their text exactly as written.
-    if (command == "text" || command == "dialog") {
+    std::vector<std::string> w = words(text);
+    if (w[0] == "text" || w[0] == "dialog") {
         if (!search_dialog_script(text.c_str(), stdout)) error("not a dialog command", text);
         std::fflush(stdout);
         return true;
     }
-    // Everywhere else "#" starts a comment.
-    size_t hash = text.find('#');
-    if (hash != std::string::npos) w = words(text.substr(0, hash));
+    // Everywhere else "#" starts a comment, also straight after a word.
+    w = words(text.substr(0, text.find('#')));
+    if (w.empty()) return false;
+    const std::string command = w[0];
 
     int a = 0, b = 0;
     if (command == "key") {

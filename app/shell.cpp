@@ -36,12 +36,16 @@ const char* const HISTORY_PATH = "history.log";
 const char* const USAGE =
     "Usage: zanto [--help] [--version] [--script FILE] [MODE]\n"
     "\n"
-    "Shows the magazine in zanto.res of the working directory.\n"
+    "Shows the magazine in zanto.res of the working directory, and keeps the\n"
+    "names of the documents read in history.log there.\n"
     "\n"
-    "MODE is the rest of the command line, its words joined by single spaces:\n"
+    "MODE is the rest of the command line, its words joined by single spaces,\n"
+    "compared exactly:\n"
     "  setup      the settings screen (setup.sdl), in a window, without music\n"
     "  nocover    straight to the main screen\n"
     "  (other)    the cover first, then the main screen\n"
+    "Before the settings exist, any mode but setup starts ./setup.exe (or\n"
+    "./setup) and ends.\n"
     "\n"
     "Options (only before MODE):\n"
     "  --help         this text\n"
@@ -50,9 +54,16 @@ const char* const USAGE =
     "                 time passes only when the script says so, message boxes\n"
     "                 are printed to standard error (see the documentation)\n"
     "\n"
-    "The settings live in $ZANTO_CONFIG_DIR, else $XDG_CONFIG_HOME/zanto, else\n"
-    "~/.config/zanto (settings.ini). Exit status: 0, or 1 when zanto.res cannot\n"
-    "be mounted or a script fails, 2 for a wrong command line.\n";
+    "Environment:\n"
+    "  ZANTO_CONFIG_DIR  the settings folder (settings.ini); without it\n"
+    "                    $XDG_CONFIG_HOME/zanto, else ~/.config/zanto\n"
+    "  ZANTO_SCALE=N     the scale of a windowed screen (1 to 16); without it\n"
+    "                    the largest that fits when the desktop is at least\n"
+    "                    twice the screen's size, else 1\n"
+    "\n"
+    "Exit status: 0; 1 when zanto.res cannot be mounted, when a fatal error\n"
+    "ends the run (its box says why), or when lines of a script could not be\n"
+    "run; 2 for a wrong command line.\n";
 
 bool script_mode = false;
 
@@ -124,11 +135,17 @@ void shutdown() {
 // the script is read.
 int main_loop() {
     bool frame_needed = true;
+    // Set when the last frame left redraw_pending as it was: with no document
+    // shown (a screen whose start document opened nothing) the drawing has
+    // nothing to take it from, and the same frame would be made again and
+    // again. It counts as work again only after the next message.
+    bool redraw_left = false;
     for (;;) {
         if (platform_peek_message()) {
             Message m;
             if (!platform_get_message(&m)) continue;
             if (m.type == MsgType::Quit) break;
+            redraw_left = false;
             int cover_before = cover_active;
             window_proc(m);
             // A tick changes the picture only through the cover or a redraw.
@@ -146,8 +163,8 @@ int main_loop() {
                 platform_wait_message(1000);
             continue;
         }
-        bool work = frame_needed || window_needs_frame || redraw_pending || pending_link_set ||
-                    sprites_need_redraw();
+        bool work = frame_needed || window_needs_frame || (redraw_pending && !redraw_left) ||
+                    pending_link_set || sprites_need_redraw();
         if (!work) {
             if (script_mode)
                 script_idle();
@@ -160,10 +177,14 @@ int main_loop() {
         display_present();
         frame_needed = false;
         window_needs_frame = 0;
+        redraw_left = redraw_pending != 0;
         if (pending_link_set == 1) {
             history_depth = 0;
             open_link(pending_link);
             pending_link_set = 0;
+            // The link may have opened a document (redraw_pending is set
+            // again for it).
+            redraw_left = false;
         }
     }
     return 0;

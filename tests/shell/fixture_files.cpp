@@ -184,6 +184,15 @@ void write_fixture_files(const char* folder) {
     write_text("cover.sdl", screen("cover.bmp", "cover.zml", false));
     write_text("setup.sdl", screen("setupbg.bmp", "setup.zml", false));
     write_text("imm.sdl", screen("main.bmp", "imm.zml", false));
+    // A screen whose start document opens nothing.
+    write_text("nodoc.sdl", screen("main.bmp", "nothing.txt", false));
+    // Screens whose start documents are screens again, in a loop.
+    write_text("loop.sdl", screen("main.bmp", "loop.sdl", false));
+    write_text("loopa.sdl", screen("main.bmp", "loopb.sdl", false));
+    write_text("loopb.sdl", screen("other.bmp", "loopa.sdl", false));
+    // A name that is both a document and a screen: opened as the one, then
+    // loaded as the other.
+    write_text("both.zml.sdl", screen("other.bmp", "other.zml", false));
     // A screen without its document area.
     write_text("broken.sdl", "<BITMAP FILE=main.bmp NAME=tlo0 X=0 Y=0>\n<EMPTY NAME=title X=0 Y=0 W=10 H=10>\n");
 
@@ -194,7 +203,7 @@ void write_fixture_files(const char* folder) {
                                 link("imm.zml", "immediate") + link("prog.exe", "program") +
                                 link("broken.sdl", "broken") + link("zanto://exit", "quit") +
                                 link("https://example.org/a", "secure") +
-                                link("chain1.zml", "chain") + link("http://example.org/p#frag", "fragment") + link("many.zml", "many") +
+                                link("both.zml.sdl", "both") + link("chain1.zml", "chain") + link("http://example.org/p#frag", "fragment") + link("many.zml", "many") +
                                 link((std::string(1100, 'x') + ".zml").c_str(), "toolong"));
     // A chain of 130 articles, each with one link to the next: more than the
     // history holds.
@@ -212,8 +221,10 @@ void write_fixture_files(const char* folder) {
     for (int i = 0; i < 40; i++) b += "line " + std::to_string(i) + "<P>\n";
     b += "<SECTION NAME=#part2>part two<P>\n";
     for (int i = 0; i < 40; i++) b += "more " + std::to_string(i) + "<P>\n";
+    b += link("b.zml", "top");  // the document itself
     write_text("b.zml", b);
-    write_text("error.zml", "<TITLE NAME=Error>\nnot found<B>\n" + link("index.hdp", "index"));
+    write_text("error.zml",
+               "<TITLE NAME=Error>\nnot found<B>\n" + link("index.hdp", "index") + link("missing.zml", "again"));
     write_text("imm.zml", "<TITLE NAME=Wait>\n<IMMLINK NAME=a.zml>\nwaiting\n");
     write_text("other.zml", "<TITLE NAME=Other>\n" + link("main.sdl", "main") + link("a.zml", "alpha"));
     write_text("cover.zml", "<TITLE NAME=Cover>\ncover\n");

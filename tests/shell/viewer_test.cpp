@@ -333,6 +333,102 @@ TEST_F(ViewerTest, MissingDocumentShowsErrorAndCountsAsVisited) {
     EXPECT_EQ(history_log(), "index.hdp\r\nmissing.zml\r\nerror.zml\r\n");
 }
 
+// Opened from error.zml itself, the missing document shows error.zml again
+// every time: the failed document is never taken from the history as if it
+// had been parsed.
+TEST_F(ViewerTest, AMissingDocumentOpenedAgainFromErrorShowsErrorAgain) {
+    write_settings();
+    const Links& links = fixture_links();
+    Link missing = find_link(links.index, "missing.zml");
+    RunResult first = run(click(missing) + "links\n");
+    Link again = find_link(first.out, "missing.zml");
+    RunResult r = run(click(missing) + "key End\n" + click(again) + "state\n" + click(again) + "state\n" +
+                      click(again) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.out << r.err;
+    for (auto& line : s) {
+        EXPECT_EQ(field(line, "doc"), "error.zml") << line;
+        EXPECT_EQ(field(line, "depth"), "2") << line;
+        EXPECT_EQ(field(line, "links"), "2") << line;
+        EXPECT_EQ(field(line, "scroll"), "0") << line;
+    }
+}
+
+// The document on the screen, opened again, only goes back to its top.
+TEST_F(ViewerTest, TheShownDocumentOpenedAgainGoesToItsTop) {
+    write_settings();
+    const Links& links = fixture_links();
+    // End selects the last link, b.zml's link to itself; Enter follows it.
+    RunResult r = run(click(find_link(links.index, "b.zml")) + "key End\nstate\nkey Enter\nstate\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 2u) << r.out << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "b.zml");
+    EXPECT_GT(std::stoi(field(s[0], "scroll")), 0);
+    EXPECT_EQ(field(s[0], "selected"), std::to_string(std::stoi(field(s[0], "links")) - 1));
+    EXPECT_EQ(field(s[1], "doc"), "b.zml");
+    EXPECT_EQ(field(s[1], "depth"), "2");  // not pushed again
+    EXPECT_EQ(field(s[1], "scroll"), "0");
+    EXPECT_EQ(field(s[1], "links"), field(s[0], "links"));
+}
+
+// "menu" leaves the documents above the first one in the history, and
+// opening one of them shows it again as it was left, with its selection,
+// instead of opening it anew (which would select the first link).
+TEST_F(ViewerTest, DocumentsLeftAboveTheDepthAreShownAgain) {
+    write_settings();
+    const Links& links = fixture_links();
+    Link alpha = find_link(links.index, "a.zml");
+    RunResult r = run(click(alpha) + "key Down\nstate\nkey Enter\nstate\nclick 306 14\nstate\n" + click(alpha) +
+                      "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 4u) << r.out << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "a.zml");
+    EXPECT_EQ(field(s[0], "selected"), "1");
+    EXPECT_EQ(field(s[1], "doc"), "index.hdp");  // a copy of entry 0 on top
+    EXPECT_EQ(field(s[1], "depth"), "3");
+    EXPECT_EQ(field(s[2], "doc"), "index.hdp");
+    EXPECT_EQ(field(s[2], "depth"), "1");
+    EXPECT_EQ(field(s[3], "doc"), "a.zml");
+    EXPECT_EQ(field(s[3], "depth"), "2");
+    EXPECT_EQ(field(s[3], "selected"), "1");
+}
+
+// Every test of the dispatcher that matches acts: a name with ".zml" and
+// ".sdl" opens the document, then loads the screen, whose start document
+// replaces it.
+TEST_F(ViewerTest, ADocumentThatIsAlsoAScreenIsOpenedThenLoaded) {
+    write_settings();
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "both.zml.sdl")) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto s = states(r.out);
+    ASSERT_EQ(s.size(), 1u) << r.out << r.err;
+    EXPECT_EQ(field(s[0], "doc"), "other.zml");
+    EXPECT_EQ(field(s[0], "depth"), "1");
+    EXPECT_EQ(history_log(), "index.hdp\r\nboth.zml.sdl\r\nother.zml\r\n");
+}
+
+// A screen may end up without a document: its start document opens
+// nothing, or screens whose start documents load each other in a loop end
+// the loop (instead of the program). The viewer shows the screen, goes idle
+// and goes on.
+TEST_F(ViewerTest, AScreenWithoutADocumentRunsOn) {
+    for (const char* panel : {"nodoc.sdl", "loop.sdl", "loopa.sdl"}) {
+        write_settings(std::string("[SOFTWARE\\Zanto]\npanel=") + panel + "\nsamplerate=nosound\n");
+        RunResult r = run("state\nkey PageDown\ntick 2\nstate\n");
+        EXPECT_EQ(r.status, 0) << panel << r.err;
+        auto s = states(r.out);
+        ASSERT_EQ(s.size(), 2u) << panel << r.out << r.err;
+        for (auto& line : s) {
+            EXPECT_EQ(field(line, "doc"), "-") << panel;
+            EXPECT_EQ(field(line, "depth"), "0") << panel;
+        }
+    }
+}
+
 TEST_F(ViewerTest, ImmediateLinkOpensAfterTheFrameWithANewHistory) {
     write_settings();
     const Links& links = fixture_links();
@@ -557,9 +653,9 @@ TEST_F(ViewerTest, ThePageBarFollowsTheScroll) {
 
 TEST_F(ViewerTest, ScriptErrorsAreReportedAndFailTheRun) {
     write_settings();
-    RunResult r = run("state\nfly away\nkey Nothing\nclick 1\ntick x\nstate # a comment\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(states(r.out).size(), 2u);
+    RunResult r = run("state\nfly away\nkey Nothing\nclick 1\ntick x\nstate # a comment\nstate#glued\n#\n");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(states(r.out).size(), 3u) << r.err;
     EXPECT_NE(r.err.find("script:2: unknown command: fly away"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("script:3: unknown key"), std::string::npos);
     EXPECT_NE(r.err.find("script:4:"), std::string::npos);
