@@ -15,11 +15,27 @@
 // works on a small source that keeps the two end-of-file behaviours of the
 // file access layer: a member is at its end right after its last byte, a
 // real file only after a read has failed there (which delivers one -1).
+//
+// A parse takes its nodes, their texts and attributes from an arena of big
+// blocks owned by the file, released at once with the file: a node costs a
+// pointer bump instead of an allocation and a release. What is added or set
+// later (markup_node_append, markup_node_set_text) is allocated on its own.
+//
+// markup_scan runs the same tokenizer but hands each node to a visitor and
+// forgets it, for the search, which walks every article once and keeps
+// nothing of it.
 #include "markup/markup.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vdisk/vfile.h"
 
@@ -77,8 +93,23 @@ const unsigned char encoding_rows[3][18] = {
 // Fills `table` with the byte conversion for the file's bytes: identity
 // unless a row has more of its letters in the file than the rows before it.
 void detect_encoding(const unsigned char* bytes, size_t size, unsigned char table[256]) {
+    // Only bytes 0x86 and above are counted below, so runs of ASCII bytes
+    // are passed over 32 or 8 at a time.
     size_t counts[256] = {};
-    for (size_t k = 0; k < size; ++k) counts[bytes[k]]++;
+    size_t k = 0;
+    for (; k + 32 <= size; k += 32) {
+        uint64_t w[4];
+        std::memcpy(w, bytes + k, 32);
+        if (!((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull)) continue;
+        for (int j = 0; j < 32; ++j) counts[bytes[k + j]]++;
+    }
+    for (; k + 8 <= size; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + k, 8);
+        if (!(word & 0x8080808080808080ull)) continue;
+        for (int j = 0; j < 8; ++j) counts[bytes[k + j]]++;
+    }
+    for (; k < size; ++k) counts[bytes[k]]++;
     int best = -1;
     size_t best_sum = 0;
     for (int row = 0; row < 3; ++row) {
@@ -101,6 +132,7 @@ void detect_encoding(const unsigned char* bytes, size_t size, unsigned char tabl
 struct Tokenizer {
     Source src;
     unsigned char convert[256];
+    bool identity = false;  // `convert` changes no byte
     uint32_t column = 0;  // characters delivered since the last line feed
     int tab_left = 0;     // spaces still owed by a tab
     int in_tag = 0, tag_open = 0, pre = 0;
@@ -156,31 +188,103 @@ inline bool is_delimiter(Tokenizer& t, int c) {
     return false;
 }
 
-// A node and the text it is parsed with share one allocation (the text right
-// after the record): half the allocations of a parse, and the text sits next
-// to its node. A text set later is a separate allocation.
-MarkupNode* new_node(size_t text_bytes = 0) {
-    void* block = ::operator new(sizeof(MarkupNode) + text_bytes, std::nothrow);
+// The bytes that mean nothing to the character reader or the delimiter
+// test in any state: everything but tab, line ends, blank, '<', '>' and
+// 0xFF (which reads as -1). Such a byte only becomes its converted self and
+// one more character of the token; the conversion never turns it into one
+// of these (the Polish rows hold none of them).
+struct OrdinaryTable {
+    bool ordinary[256];
+    constexpr OrdinaryTable() : ordinary() {
+        for (int b = 0; b < 256; ++b) ordinary[b] = true;
+        for (int b : {int('\t'), int('\n'), int('\r'), int(' '), int('<'), int('>'), 0xFF}) ordinary[b] = false;
+    }
+};
+constexpr OrdinaryTable ordinary_bytes;
+
+}  // namespace
+
+// ---- the arena ----------------------------------------------------------------
+
+struct MarkupArena {
+    struct Block {
+        Block* next;
+        size_t size;
+    };
+    Block* blocks = nullptr;  // newest first
+    char* free = nullptr;
+    char* end = nullptr;
+    size_t next_size = 32 * 1024;
+    // Some node of the file owns memory of its own (a text set later, a node
+    // added later): the file's release has to walk the list.
+    bool heap_parts = false;
+};
+
+namespace {
+
+constexpr size_t ARENA_BLOCK_MAX = 1024 * 1024;
+
+void* arena_alloc(MarkupArena* a, size_t bytes) {
+    bytes = (bytes + 7) & ~size_t(7);
+    if (size_t(a->end - a->free) < bytes) {
+        size_t size = std::max(a->next_size, bytes + sizeof(MarkupArena::Block));
+        void* raw = ::operator new(size, std::nothrow);
+        if (!raw) return nullptr;
+        auto* block = static_cast<MarkupArena::Block*>(raw);
+        block->next = a->blocks;
+        block->size = size;
+        a->blocks = block;
+        a->free = reinterpret_cast<char*>(block + 1);
+        a->end = static_cast<char*>(raw) + size;
+        a->next_size = std::min(ARENA_BLOCK_MAX, a->next_size * 2);
+    }
+    void* at = a->free;
+    a->free += bytes;
+    return at;
+}
+
+void arena_free(MarkupArena* a) {
+    if (!a) return;
+    for (MarkupArena::Block* b = a->blocks; b;) {
+        MarkupArena::Block* next = b->next;
+        ::operator delete(b);
+        b = next;
+    }
+    delete a;
+}
+
+// A node added later: a record of its own, text set through markup_node_set_text.
+MarkupNode* new_node() { return new (std::nothrow) MarkupNode; }
+
+// A parsed node: its record with the text right after it, in the arena.
+MarkupNode* new_arena_node(MarkupArena* a, size_t text_bytes) {
+    void* block = arena_alloc(a, sizeof(MarkupNode) + text_bytes);
     if (!block) return nullptr;
     MarkupNode* node = new (block) MarkupNode;
-    if (text_bytes) node->buffer = node->text = reinterpret_cast<char*>(node + 1);
+    node->arena = a;
+    node->buffer = node->text = reinterpret_cast<char*>(node + 1);
     return node;
 }
 
 bool inline_buffer(const MarkupNode* node, const char* buffer) {
-    return buffer == reinterpret_cast<const char*>(node + 1);
+    return node->arena && buffer == reinterpret_cast<const char*>(node + 1);
 }
 
+// Releases what the node owns; the record too unless it is the arena's.
 void free_node(MarkupNode* node) {
+    if (!inline_buffer(node, node->buffer)) delete[] node->buffer;
+    delete[] node->attribute_buffer;
+    if (node->arena) {
+        // The record and its attributes stay in the arena until the file goes.
+        node->buffer = node->text = node->attribute_buffer = nullptr;
+        return;
+    }
     for (MarkupAttribute* a = node->attributes; a;) {
         MarkupAttribute* next = a->next;
         delete a;
         a = next;
     }
-    if (!inline_buffer(node, node->buffer)) delete[] node->buffer;
-    delete[] node->attribute_buffer;
-    node->~MarkupNode();
-    ::operator delete(node);
+    delete node;
 }
 
 void link_last(MarkupFile* file, MarkupNode* node) {
@@ -191,14 +295,71 @@ void link_last(MarkupFile* file, MarkupNode* node) {
     file->last = node;
 }
 
-// Appends a node holding the token tok[0..len). Null when memory runs out.
-MarkupNode* append_token(MarkupFile* file, const char* tok, int len) {
-    MarkupNode* node = new_node(size_t(len) + 1);
-    if (!node) return nullptr;
-    std::memcpy(node->buffer, tok, size_t(len));
-    node->buffer[len] = 0;
-    link_last(file, node);
-    return node;
+// Takes the ordinary bytes that follow into the token at tok[i], as the
+// character reader and the delimiter test would one by one: each becomes its
+// converted self and counts one column; a token at its longest keeps its
+// first characters. Stops at the first other byte or the end of the bytes.
+// Sets `amp` when an '&' went into the token. Returns the new length.
+#if defined(__SSE2__)
+// The positions among sixteen bytes that are not ordinary, and those that hold '&'.
+inline unsigned other_bytes(__m128i v, unsigned* amps) {
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFF)))));
+    *amps = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+    return unsigned(_mm_movemask_epi8(hit));
+}
+
+// Stores the first n of sixteen bytes at `to`, zeros after them: the
+// terminating zero is then already in place, and a reader that loads the
+// token sixteen bytes at a time gets it from this one store (a load over
+// several recent smaller stores waits for them).
+inline void store_first(char* to, __m128i v, int n) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i keep = _mm_cmpgt_epi8(_mm_set1_epi8(char(n)), index);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(v, keep));
+}
+#endif
+
+inline int take_ordinary(Tokenizer& t, char* tok, int i, int longest, bool& amp) {
+    const unsigned char* p = t.src.bytes + t.src.pos;
+    const unsigned char* const start = p;
+    const unsigned char* const end = t.src.bytes + t.src.size;
+#if defined(__SSE2__)
+    if (t.identity) {
+        // Sixteen bytes at a time: copied whole, the token grows by the
+        // ordinary bytes before the first other one.
+        while (end - p >= 16 && i + 16 <= longest) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            unsigned amps;
+            unsigned other = other_bytes(v, &amps);
+            if (other) {
+                int n = __builtin_ctz(other);
+                store_first(tok + i, v, n);
+                if (amps & ((1u << n) - 1)) amp = true;
+                i += n;
+                p += n;
+                t.column += uint32_t(p - start);
+                t.src.pos = size_t(p - t.src.bytes);
+                return i;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(tok + i), v);
+            if (amps) amp = true;
+            i += 16;
+            p += 16;
+        }
+    }
+#endif
+    while (p < end && ordinary_bytes.ordinary[*p]) {
+        unsigned char b = *p++;
+        if (b == '&') amp = true;
+        tok[i] = char(t.convert[b]);
+        if (i < longest) i++;
+    }
+    t.column += uint32_t(p - start);
+    t.src.pos = size_t(p - t.src.bytes);
+    return i;
 }
 
 // ---- attributes, upper case, entities ----------------------------------------
@@ -216,7 +377,8 @@ char* find_unquoted(char* s, char what) {
 }
 
 // Cuts a tag's text into its name and attributes, in place.
-bool split_attributes(MarkupNode* node) {
+template <class Sink>
+bool split_attributes(Sink& sink, MarkupNode* node) {
     char* text = node->text;
     if (text[0] == '!') return true;  // a comment stays whole
     char* space = find_unquoted(text, ' ');
@@ -224,7 +386,7 @@ bool split_attributes(MarkupNode* node) {
     *space = 0;
     char* rest = space + 1;
     for (;;) {
-        MarkupAttribute* a = markup_attribute_append(node);
+        MarkupAttribute* a = sink.attribute(node);
         if (!a) return false;
         a->name = rest;
         size_t len = std::strlen(rest);
@@ -285,14 +447,120 @@ void decode_entities(char* s) {
 // attributes and upper-cased, a text's entities decoded): these steps look at
 // one node alone, so doing them while the node is fresh in the cache gives
 // the same list as doing them after the file is closed.
-bool tokenize(Tokenizer& t, MarkupFile* file) {
-    static char tok[MARKUP_TOKEN_SIZE];
+//
+// The sink makes the nodes: node(tok, len, terminated) gives a node holding
+// the token (null when memory runs out; `terminated` when tok[len] is zero), attribute(node) one more attribute of it,
+// done(node) takes the finished node and answers whether to stop.
+template <class Sink>
+bool tokenize(Tokenizer& t, Sink& sink) {
+    // The padding lets a scanned node's text be read a word past its end.
+    static char tok[MARKUP_TOKEN_SIZE + MARKUP_SCAN_PADDING];
     constexpr int longest = MARKUP_TOKEN_SIZE - 1;
     int i = 0;
     MarkupNode* last_text = nullptr;
     int at_token_start = 1;
+    bool amp = false;  // an '&' is in the token
 
     while (!source_eof(t.src)) {
+        // Running text, the bulk of an article: between tags, outside
+        // preformatted text, no tab owed, at the start of a token. A word
+        // of ordinary bytes ended by a blank is made here in one go; the
+        // character-by-character steps below would give the same node (a
+        // word with a space after it) and the same state afterwards. Any
+        // other byte leaves the rest to them.
+        if (i == 0 && !t.in_tag && !t.pre && !t.tag_open && t.tab_left == 0) {
+            const unsigned char* const end = t.src.bytes + t.src.size;
+#if defined(__SSE2__)
+            // Words shorter than sixteen bytes, each ended by a blank, taken
+            // from 64 bytes at a time: the blanks (and other bytes) of the
+            // whole stretch are found at once, then its words are made one
+            // after the other without looking at the bytes again. A word
+            // that runs past the stretch starts the next one; anything else
+            // is left to the steps below.
+            while (t.identity && t.src.size - t.src.pos >= 64 + 16) {
+                const unsigned char* p = t.src.bytes + t.src.pos;
+                uint64_t other = 0, amps = 0;
+                for (int k = 0; k < 4; ++k) {
+                    unsigned a;
+                    unsigned o = other_bytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), &a);
+                    other |= uint64_t(o) << (16 * k);
+                    amps |= uint64_t(a) << (16 * k);
+                }
+                unsigned s = 0;
+                bool leave = false;
+                for (; other; other &= other - 1) {
+                    unsigned e = unsigned(__builtin_ctzll(other));
+                    unsigned n = e - s;
+                    if (n == 0 || n > 15 || p[e] != ' ') {
+                        leave = true;
+                        break;
+                    }
+                    store_first(tok, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s)), int(n));
+                    amp = ((amps >> s) & ((uint64_t(1) << n) - 1)) != 0;
+                    s = e + 1;
+                    MarkupNode* node = sink.node(tok, int(n), true);
+                    if (!node) return false;
+                    node->line_break = 0;
+                    node->space_after = 1;
+                    node->type = NODE_TEXT;
+                    node->kind = KIND_WORD;
+                    last_text = node;
+                    if (amp) decode_entities(node->text);
+                    amp = false;
+                    at_token_start = 1;
+                    if (sink.done(node)) return true;
+                }
+                t.src.pos += s;
+                t.column += s;
+                if (leave || s == 0) break;
+            }
+            // The same sixteen bytes at a time.
+            while (t.identity && t.src.size - t.src.pos >= 16) {
+                const unsigned char* p = t.src.bytes + t.src.pos;
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                unsigned amps;
+                unsigned other = other_bytes(v, &amps);
+                if (!other) break;
+                int n = __builtin_ctz(other);
+                if (n == 0 || p[n] != ' ') break;
+                store_first(tok, v, n);
+                amp = (amps & ((1u << n) - 1)) != 0;
+                t.src.pos += size_t(n) + 1;
+                t.column += uint32_t(n) + 1;
+                MarkupNode* node = sink.node(tok, n, true);
+                if (!node) return false;
+                node->line_break = 0;
+                node->space_after = 1;
+                node->type = NODE_TEXT;
+                node->kind = KIND_WORD;
+                last_text = node;
+                if (amp) decode_entities(node->text);
+                amp = false;
+                at_token_start = 1;
+                if (sink.done(node)) return true;
+            }
+#endif
+            while (t.src.pos < t.src.size && ordinary_bytes.ordinary[t.src.bytes[t.src.pos]]) {
+                at_token_start = 0;
+                i = take_ordinary(t, tok, 0, longest, amp);
+                if (t.src.bytes + t.src.pos == end || t.src.bytes[t.src.pos] != ' ') break;
+                t.src.pos++;
+                t.column++;
+                MarkupNode* node = sink.node(tok, i);
+                if (!node) return false;
+                node->line_break = 0;
+                node->space_after = 1;
+                node->type = NODE_TEXT;
+                node->kind = KIND_WORD;
+                last_text = node;
+                if (amp) decode_entities(node->text);
+                i = 0;
+                amp = false;
+                at_token_start = 1;
+                if (sink.done(node)) return true;
+            }
+            if (source_eof(t.src)) break;
+        }
         int c = next_char(t);
         tok[i] = char(c);
         if (i == 0 && c != -1) {
@@ -312,8 +580,14 @@ bool tokenize(Tokenizer& t, MarkupFile* file) {
             // A token longer than the buffer keeps its first characters; the
             // rest, up to its delimiter, is cut off.
             if (i < longest) i++;
+            if (c == '&') amp = true;
+            // The rest of the token's ordinary bytes, without the round
+            // through the character reader and the delimiter test: for them
+            // each would only convert the byte and count the column. A tab
+            // still owed keeps the slow way.
+            if (t.tab_left == 0) i = take_ordinary(t, tok, i, longest, amp);
         } else {
-            MarkupNode* node = append_token(file, tok, i);
+            MarkupNode* node = sink.node(tok, i);
             if (!node) return false;
             node->line_break = t.line_break_seen;
             node->space_after = t.space_seen;
@@ -321,7 +595,7 @@ bool tokenize(Tokenizer& t, MarkupFile* file) {
                 node->type = NODE_TEXT;
                 node->kind = t.pre ? KIND_PRE_LINE : KIND_WORD;
                 last_text = node;
-                if (std::memchr(tok, '&', size_t(i))) decode_entities(node->text);
+                if (amp) decode_entities(node->text);
             } else {
                 node->type = NODE_TAG;
                 if (node->buffer[0] == '/') {
@@ -332,13 +606,15 @@ bool tokenize(Tokenizer& t, MarkupFile* file) {
                     node->kind = KIND_OPEN;
                     if (!std::strcmp(node->text, "pre") || !std::strcmp(node->text, "PRE")) t.pre = 1;
                 }
-                if (!split_attributes(node)) return false;
+                if (!split_attributes(sink, node)) return false;
                 upper_case(node->text);
                 for (MarkupAttribute* a = node->attributes; a; a = a->next) upper_case(a->name);
             }
             t.in_tag = (c == '<') ? 1 : 0;
             i = 0;
+            amp = false;
             at_token_start = 1;
+            if (sink.done(node)) return true;
         }
         if (t.tag_open) t.in_tag = 1;
     }
@@ -350,6 +626,93 @@ char* copy_text(const char* text) {
     char* copy = new (std::nothrow) char[len + 1];
     if (copy) std::memcpy(copy, text, len + 1);
     return copy;
+}
+
+// Builds the file's node list in its arena.
+struct ListSink {
+    MarkupFile* file;
+    MarkupNode* node(const char* tok, int len, bool = false) {
+        MarkupNode* n = new_arena_node(file->arena, size_t(len) + 1);
+        if (!n) return nullptr;
+        std::memcpy(n->buffer, tok, size_t(len));
+        n->buffer[len] = 0;
+        link_last(file, n);
+        return n;
+    }
+    MarkupAttribute* attribute(MarkupNode* n) { return markup_attribute_append(n); }
+    bool done(MarkupNode*) { return false; }
+};
+
+// One node record and one set of attributes, reused for every node; the
+// text stays in the tokenizer's buffer.
+struct ScanSink {
+    MarkupVisitor visit;
+    void* context;
+    MarkupNode scratch;
+    std::deque<MarkupAttribute> attributes;  // grows without moving what it holds
+    size_t used = 0;
+
+    // `terminated`: tok[len] is zero already (see store_first); not writing
+    // it again keeps the text one store.
+    MarkupNode* node(char* tok, int len, bool terminated = false) {
+        if (!terminated) tok[len] = 0;
+        scratch.text = scratch.buffer = tok;
+        scratch.attributes = scratch.last_attribute = nullptr;
+        used = 0;
+        return &scratch;
+    }
+    MarkupAttribute* attribute(MarkupNode* n) {
+        try {
+            if (used == attributes.size()) attributes.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        MarkupAttribute* a = &attributes[used++];
+        *a = MarkupAttribute{};
+        if (n->last_attribute)
+            n->last_attribute->next = a;
+        else
+            n->attributes = a;
+        n->last_attribute = a;
+        return a;
+    }
+    bool done(MarkupNode* n) { return visit(n, context); }
+};
+
+// Opens `name` and runs the tokenizer over it into `sink`. 1 on success, 0
+// when it cannot be opened (or, for a real file, read).
+template <class Sink>
+int run_parse(const char* name, Sink& sink, bool* ok, MarkupBytesCheck wanted = nullptr, void* context = nullptr) {
+    VFile* f = vfile_open(name, "rb");
+    if (!f) return 0;
+
+    Tokenizer t;
+    std::vector<unsigned char> host_bytes;
+    if (f->is_host) {
+        if (!read_host_file(f, host_bytes)) {
+            vfile_close(f);
+            return 0;
+        }
+        t.src.bytes = host_bytes.data();
+        t.src.size = host_bytes.size();
+        t.src.host = true;
+    } else {
+        t.src.bytes = f->data;
+        t.src.size = f->size > 0 ? size_t(f->size) : 0;
+        if (wanted && !wanted(t.src.bytes, t.src.size, context)) {
+            vfile_close(f);
+            *ok = true;
+            return 1;
+        }
+    }
+    detect_encoding(t.src.bytes, t.src.size, t.convert);
+    t.identity = true;
+    for (int b = 0; b < 256; ++b)
+        if (t.convert[b] != b) t.identity = false;
+
+    *ok = tokenize(t, sink);
+    vfile_close(f);
+    return 1;
 }
 
 }  // namespace
@@ -367,34 +730,30 @@ MarkupFile* markup_file_new(const char* name) {
 
 int markup_parse(MarkupFile* file) {
     if (!file || !file->name) return 0;
-    VFile* f = vfile_open(file->name, "rb");
-    if (!f) return 0;
-
-    Tokenizer t;
-    std::vector<unsigned char> host_bytes;
-    if (f->is_host) {
-        if (!read_host_file(f, host_bytes)) {
-            vfile_close(f);
-            return 0;
-        }
-        t.src.bytes = host_bytes.data();
-        t.src.size = host_bytes.size();
-        t.src.host = true;
-    } else {
-        t.src.bytes = f->data;
-        t.src.size = f->size > 0 ? size_t(f->size) : 0;
+    if (!file->arena) {
+        file->arena = new (std::nothrow) MarkupArena;
+        if (!file->arena) return 0;
+        // Nodes added before the first parse are not the arena's.
+        if (file->first) file->arena->heap_parts = true;
     }
-    detect_encoding(t.src.bytes, t.src.size, t.convert);
-
-    bool ok = tokenize(t, file);
-    vfile_close(f);
+    ListSink sink{file};
+    bool ok = false;
+    if (!run_parse(file->name, sink, &ok)) return 0;
     return ok ? 1 : 0;
+}
+
+int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {
+    if (!name || !visit) return 0;
+    ScanSink sink{visit, context, MarkupNode{}, {}, 0};
+    bool ok = false;
+    return run_parse(name, sink, &ok, wanted, context);
 }
 
 MarkupNode* markup_node_append(MarkupFile* file) {
     if (!file) return nullptr;
     MarkupNode* node = new_node();
     if (!node) return nullptr;
+    if (file->arena) file->arena->heap_parts = true;
     link_last(file, node);
     return node;
 }
@@ -403,6 +762,7 @@ MarkupNode* markup_node_insert_after(MarkupNode* node) {
     if (!node) return nullptr;
     MarkupNode* added = new_node();
     if (!added) return nullptr;
+    if (node->arena) node->arena->heap_parts = true;
     added->next = node->next;
     node->next = added;
     return added;
@@ -410,7 +770,14 @@ MarkupNode* markup_node_insert_after(MarkupNode* node) {
 
 MarkupAttribute* markup_attribute_append(MarkupNode* node) {
     if (!node) return nullptr;
-    MarkupAttribute* a = new (std::nothrow) MarkupAttribute;
+    // A parsed node's attributes come from its arena, as the node does.
+    MarkupAttribute* a = nullptr;
+    if (node->arena) {
+        void* block = arena_alloc(node->arena, sizeof(MarkupAttribute));
+        if (block) a = new (block) MarkupAttribute;
+    } else {
+        a = new (std::nothrow) MarkupAttribute;
+    }
     if (!a) return nullptr;
     if (node->last_attribute)
         node->last_attribute->next = a;
@@ -422,11 +789,15 @@ MarkupAttribute* markup_attribute_append(MarkupNode* node) {
 
 void markup_file_free(MarkupFile* file) {
     if (!file) return;
-    for (MarkupNode* n = file->first; n;) {
-        MarkupNode* next = n->next;
-        free_node(n);
-        n = next;
+    // A list the parse alone made lives in the arena: nothing to walk.
+    if (!file->arena || file->arena->heap_parts) {
+        for (MarkupNode* n = file->first; n;) {
+            MarkupNode* next = n->next;
+            free_node(n);
+            n = next;
+        }
     }
+    arena_free(file->arena);
     markup_file_free(file->sections);
     delete[] file->name;
     delete file;
@@ -440,6 +811,7 @@ void markup_node_set_text(MarkupNode* node, const char* text) {
     if (!node) return;
     char* copy = copy_text(text ? text : "");
     if (!copy) return;  // out of memory: the old text stays
+    if (node->arena) node->arena->heap_parts = true;
     if (inline_buffer(node, node->buffer)) {
         // Part of the node itself: it stays, with any attributes cut from it.
     } else if (node->attributes && !node->attribute_buffer) {

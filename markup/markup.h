@@ -3,11 +3,13 @@
 // closing tags with their attributes. Polish letters of code page 852 and
 // Mazovia files are converted to code page 1250 while reading.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct Sprite;
 struct MarkupFile;
+struct MarkupArena;  // the big blocks a parse takes its nodes, texts and attributes from
 
 constexpr int MARKUP_TOKEN_SIZE = 20240;  // one token's buffer, terminating zero included
 
@@ -49,6 +51,8 @@ struct MarkupNode {
     MarkupAttribute* attributes = nullptr;       // first attribute
     MarkupAttribute* last_attribute = nullptr;
     MarkupNode* next = nullptr;
+    MarkupArena* arena = nullptr;  // set on a parsed node: its record, text and attributes
+                                   // live in the file's arena and go with the file
 };
 
 struct MarkupFile {
@@ -59,6 +63,7 @@ struct MarkupFile {
     int32_t layout_done = 0;
     int32_t saved_bottom = 0;
     MarkupFile* sections = nullptr;  // section-name list, a MarkupFile of its own
+    MarkupArena* arena = nullptr;    // owned; made by the first parse
 };
 
 MarkupFile* markup_file_new(const char* name);
@@ -74,12 +79,31 @@ void markup_file_free(MarkupFile* file);
 
 // Releases one node with its texts and attributes. For a node already taken
 // out of its list (the document engine drops empty words); the caller fixes
-// the links and the file's `last`.
+// the links and the file's `last`. A parsed node's record, parsed text and
+// attributes belong to its file's arena and go with the file; only a text
+// set on it later is released here.
 void markup_node_free(MarkupNode* node);
 
 // Sets a node's text to an owned copy of `text`. The attributes of a parsed
 // tag stay valid (their buffer is kept until the node is released).
 void markup_node_set_text(MarkupNode* node, const char* text);
+// Parses the file `name` like markup_parse, but keeps no list: each node is
+// handed to `visit` as soon as it is finished (split, upper-cased, entities
+// decoded), in list order, and is valid only during that call (its text and
+// attributes are reused for the next node). The scan stops when `visit`
+// returns true. 1 when the file was opened, 0 when it cannot be.
+// A scanned node's text (and each attribute name and value) may be read up
+// to MARKUP_SCAN_PADDING bytes past its terminating zero, for word-at-a-time
+// comparisons; the bytes there are anything. A text node's space_after can
+// still change after the call (a blank after the tag that follows it counts
+// for it), as it does in the list.
+constexpr int MARKUP_SCAN_PADDING = 16;
+using MarkupVisitor = bool (*)(const MarkupNode* node, void* context);
+// `wanted`, when given, sees the bytes of an archive member first (not those
+// of a real file); when it answers false the member is not parsed.
+using MarkupBytesCheck = bool (*)(const unsigned char* bytes, size_t size, void* context);
+int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupBytesCheck wanted = nullptr);
+
 // The value of the last attribute called `name` (upper case), or null.
 const char* markup_attribute_value(const MarkupNode* node, const char* name);
 

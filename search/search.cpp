@@ -1,11 +1,16 @@
 // The article search. Every directory entry whose name holds ".zml" is
-// parsed anew and its nodes walked once; an article is listed at its first
-// hit, under the title met so far. The parsed files are released at once:
-// the labels are copied and the targets point into the archive directory.
+// parsed anew and its nodes walked once, as the parser makes them; an
+// article is listed at its first hit, under the title met so far. Nothing
+// of a parse is kept: the labels are copied and the targets point into the
+// archive directory.
 #include "search/search.h"
 
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/strings.h"
 #include "markup/markup.h"
@@ -68,11 +73,14 @@ struct Query {
     std::string folded;  // the same with ASCII letters in upper case
     size_t length;
     int by_author, by_content, whole_words;
+    // The first two bytes in lower case and the bits that tell the cases
+    // apart when they are ASCII letters; else the bytes themselves and 0.
+    unsigned char any_case[2] = {}, case_bit[2] = {};
 };
 
 // find_substring_ci(q.text, text) >= 0, with the pattern folded once: every
 // word of every article passes here.
-bool contains_ci(const Query& q, const char* text) {
+[[maybe_unused]] bool contains_ci(const Query& q, const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(q.folded.data());
     const size_t n = q.length;
     const unsigned char first = p[0];
@@ -86,45 +94,56 @@ bool contains_ci(const Query& q, const char* text) {
     return false;
 }
 
+// contains_ci for a text that may be read MARKUP_SCAN_PADDING bytes past
+// its end (a scanned node's): sixteen bytes at a time, the positions that
+// hold the pattern's first two letters in either case are found at once,
+// and only those are compared further.
+bool contains_ci_padded(const Query& q, const char* text) {
+#if defined(__SSE2__)
+    static_assert(MARKUP_SCAN_PADDING >= 16, "a scanned text is read 16 bytes at a time");
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(q.folded.data());
+    const size_t n = q.length;
+    // A letter matches either case: the two differ only in bit 0x20.
+    const __m128i want = _mm_set1_epi8(char(q.any_case[0]));
+    const __m128i either = _mm_set1_epi8(char(q.case_bit[0]));
+    const __m128i want2 = _mm_set1_epi8(char(q.any_case[1]));
+    const __m128i either2 = _mm_set1_epi8(char(q.case_bit[1]));
+    const __m128i zero = _mm_setzero_si128();
+    for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text);; t += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+        unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        unsigned starts = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, either), want)));
+        if (n >= 2) {
+            // The second byte must follow; the last position's follower is
+            // in the next sixteen, so it stays a candidate.
+            unsigned seconds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, either2), want2)));
+            starts &= (seconds >> 1) | 0x8000u;
+        }
+        if (ends) starts &= (ends & (0u - ends)) - 1;  // only before the terminating zero
+        for (; starts; starts &= starts - 1) {
+            const unsigned char* s = t + __builtin_ctz(starts);
+            size_t k = 1;
+            while (k < n && s[k] && fold(s[k]) == p[k]) ++k;
+            if (k == n) return true;
+            if (!s[k]) return false;  // the rest of the text is shorter than the pattern
+        }
+        if (ends) return false;
+    }
+#else
+    return contains_ci(q, text);
+#endif
+}
+
 bool text_node_hits(const Query& q, const char* node_text) {
     switch (q.whole_words) {
     case 0:
-        return contains_ci(q, node_text);
+        return contains_ci_padded(q, node_text);
     case 1:
         // Starts with the search text and is exactly as long.
         return starts_with_ci(node_text, q.text, q.length) && node_text[q.length] == '\0';
     default:
         return false;
     }
-}
-
-// Walks one parsed article; returns whether it hits, with the title met
-// before its first hit (empty when none).
-bool article_hits(const Query& q, const MarkupFile* file, std::string* title, bool* has_title) {
-    for (const MarkupNode* node = file->first; node; node = node->next) {
-        if (!node->text) continue;
-        if (node->type == NODE_TEXT) {
-            if (q.by_content == 1 && text_node_hits(q, node->text)) return true;
-            continue;
-        }
-        if (node->type != NODE_TAG) continue;
-        if (std::strcmp(node->text, "TITLE") == 0) {
-            for (const MarkupAttribute* a = node->attributes; a; a = a->next) {
-                if (a->value && a->name && std::strcmp(a->name, "NAME") == 0) {
-                    *title = strip_quotes(a->value);
-                    *has_title = true;
-                }
-            }
-        } else if (q.by_author == 1 && std::strcmp(node->text, "AUTHOR") == 0) {
-            for (const MarkupAttribute* a = node->attributes; a; a = a->next) {
-                if (a->value && a->name && std::strcmp(a->name, "NAME") == 0) {
-                    std::string name = strip_quotes(a->value);
-                    if (starts_with_ci(name.c_str(), q.text, q.length)) return true;
-                }
-            }
-        }
-    }
-    return false;
 }
 
 // ---- Skipping articles that cannot hit -------------------------------------
@@ -189,14 +208,52 @@ bool raw_contains(const unsigned char* data, size_t size, const RawPattern& patt
     return false;
 }
 
-// false when the article named `name` certainly holds no hit.
-bool may_hit(const char* name, const RawPattern& pattern) {
-    VFile* f = vfile_open(name, "rb");  // the member the parser will read
-    if (!f) return true;
-    bool maybe = true;
-    if (!f->is_host && f->data) maybe = raw_contains(f->data, size_t(f->size), pattern);
-    vfile_close(f);
-    return maybe;
+
+// ---- Walking an article --------------------------------------------------
+
+// The walk of one article, node by node as the parser makes them: whether
+// it hits, with the title met before its first hit.
+struct ArticleWalk {
+    const Query* q = nullptr;
+    const RawPattern* raw = nullptr;  // null: every article is parsed
+    std::string title;
+    bool has_title = false;
+    bool hit = false;
+};
+
+// false when an archive member's raw bytes certainly hold no hit: it is
+// not parsed (files outside the archive always are).
+bool may_hit(const unsigned char* bytes, size_t size, void* context) {
+    const ArticleWalk& w = *static_cast<const ArticleWalk*>(context);
+    return !w.raw || !bytes || raw_contains(bytes, size, *w.raw);
+}
+
+// One node of the walk; true (stop parsing) at the first hit.
+bool walk_node(const MarkupNode* node, void* context) {
+    ArticleWalk& w = *static_cast<ArticleWalk*>(context);
+    const Query& q = *w.q;
+    if (!node->text) return false;
+    if (node->type == NODE_TEXT) {
+        if (q.by_content == 1 && text_node_hits(q, node->text)) w.hit = true;
+        return w.hit;
+    }
+    if (node->type != NODE_TAG) return false;
+    if (std::strcmp(node->text, "TITLE") == 0) {
+        for (const MarkupAttribute* a = node->attributes; a; a = a->next) {
+            if (a->value && a->name && std::strcmp(a->name, "NAME") == 0) {
+                w.title = strip_quotes(a->value);
+                w.has_title = true;
+            }
+        }
+    } else if (q.by_author == 1 && std::strcmp(node->text, "AUTHOR") == 0) {
+        for (const MarkupAttribute* a = node->attributes; a; a = a->next) {
+            if (a->value && a->name && std::strcmp(a->name, "NAME") == 0) {
+                std::string name = strip_quotes(a->value);
+                if (starts_with_ci(name.c_str(), q.text, q.length)) w.hit = true;
+            }
+        }
+    }
+    return w.hit;
 }
 
 }  // namespace
@@ -233,24 +290,30 @@ void search_articles(const char* text, int author, int content, int whole) {
     if (cp1250_from_utf8(typed, &wanted) && (author == 1 || content_can_hit)) {
         Query q{wanted.c_str(), wanted, wanted.size(), author, content, whole};
         for (char& c : q.folded) c = char(fold(static_cast<unsigned char>(c)));
+        for (size_t k = 0; k < 2 && k < q.length; ++k) {
+            const unsigned char c = static_cast<unsigned char>(q.folded[k]);
+            const bool letter = c >= 'A' && c <= 'Z';
+            q.any_case[k] = letter ? c | 0x20 : c;
+            q.case_bit[k] = letter ? 0x20 : 0;
+        }
         RawPattern raw;
         bool filter = search_skip_by_raw_bytes && make_raw_pattern(wanted, &raw);
         int count = vdisk_entry_count();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* entry = vdisk_entry(i);
             if (!entry || find_substring(".zml", entry->name) < 0) continue;
-            if (filter && !may_hit(entry->name, raw)) continue;
-            MarkupFile* file = markup_file_new(entry->name);
-            if (!file) continue;
-            markup_parse(file);  // an article that cannot be read has no nodes and no hits
-            std::string title;
-            bool has_title = false;
-            if (article_hits(q, file, &title, &has_title)) {
-                search_labels.push_back(utf8_from_cp1250(has_title ? title.c_str() : entry->name));
+            // The article is walked as it is parsed and nothing of it is kept;
+            // the parse stops at the first hit. One that cannot be read has
+            // no nodes and no hits.
+            ArticleWalk walk;
+            walk.q = &q;
+            walk.raw = filter ? &raw : nullptr;
+            markup_scan(entry->name, walk_node, &walk, may_hit);
+            if (walk.hit) {
+                search_labels.push_back(utf8_from_cp1250(walk.has_title ? walk.title.c_str() : entry->name));
                 results.push_back(entry->name);
                 ++flist;
             }
-            markup_file_free(file);
         }
     }
 
