@@ -140,6 +140,30 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 
+// The same article through markup_scan, as the search walks it: every node
+// is made and handed over, none is kept.
+void BM_Scan(benchmark::State& state) {
+    static const std::string article = article_1mib();
+    std::string path = temp_path("article.res");
+    write_file(path, archive_image({{"article.zml", article}}));
+    if (!vdisk_mount(path.c_str())) state.SkipWithError("mount failed");
+    size_t nodes = 0;
+    auto count = [](const MarkupNode*, void* context) {
+        ++*static_cast<size_t*>(context);
+        return false;
+    };
+    for (auto _ : state) {
+        nodes = 0;
+        markup_scan("article.zml", count, &nodes);
+        benchmark::DoNotOptimize(nodes);
+    }
+    vdisk_unmount();
+    std::remove(path.c_str());
+    state.counters["nodes"] = double(nodes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(article.size()));
+}
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond);
+
 struct Cleanup {
     ~Cleanup() { std::remove(temp_path("8mib.res").c_str()); }
 } cleanup;

@@ -204,6 +204,8 @@ constexpr OrdinaryTable ordinary_bytes;
 
 }  // namespace
 
+bool markup_fast_tokenizer = true;
+
 // ---- the arena ----------------------------------------------------------------
 
 struct MarkupArena {
@@ -468,7 +470,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
         // character-by-character steps below would give the same node (a
         // word with a space after it) and the same state afterwards. Any
         // other byte leaves the rest to them.
-        if (i == 0 && !t.in_tag && !t.pre && !t.tag_open && t.tab_left == 0) {
+        if (markup_fast_tokenizer && i == 0 && !t.in_tag && !t.pre && !t.tag_open && t.tab_left == 0) {
             const unsigned char* const end = t.src.bytes + t.src.size;
 #if defined(__SSE2__)
             // Words shorter than sixteen bytes, each ended by a blank, taken
@@ -585,7 +587,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
             // through the character reader and the delimiter test: for them
             // each would only convert the byte and count the column. A tab
             // still owed keeps the slow way.
-            if (t.tab_left == 0) i = take_ordinary(t, tok, i, longest, amp);
+            if (markup_fast_tokenizer && t.tab_left == 0) i = take_ordinary(t, tok, i, longest, amp);
         } else {
             MarkupNode* node = sink.node(tok, i);
             if (!node) return false;

@@ -104,6 +104,11 @@ using MarkupVisitor = bool (*)(const MarkupNode* node, void* context);
 using MarkupBytesCheck = bool (*)(const unsigned char* bytes, size_t size, void* context);
 int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupBytesCheck wanted = nullptr);
 
+// True (the default): running text is tokenized many bytes at a time.
+// False: every byte goes through the character reader and the delimiter
+// test one by one, the reference the tests hold the fast way against.
+extern bool markup_fast_tokenizer;
+
 // The value of the last attribute called `name` (upper case), or null.
 const char* markup_attribute_value(const MarkupNode* node, const char* name);
 

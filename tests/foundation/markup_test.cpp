@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <sstream>
 
 #include "fixture.h"
 #include "markup/markup.h"
@@ -366,6 +368,203 @@ TEST(MarkupQuote, Bytes) {
     EXPECT_EQ(markup_quote("a \"b\" \\ ~"), "\"a \\\"b\\\" \\\\ ~\"");
     EXPECT_EQ(markup_quote("\x01\x1f\x7f\x80\xff"), "\"\\x01\\x1f\\x7f\\x80\\xff\"");
     EXPECT_EQ(markup_quote(nullptr), "\"\"");
+}
+
+
+// ---- The fast tokenizer, the scan and the arena ----------------------------
+
+// Documents made of the pieces the tokenizer treats differently: words short
+// and long (past 16 and 64 bytes, past the token buffer), blanks, tabs, line
+// ends, tags with quoted attributes, preformatted text, entities, 0xFF, and
+// Polish letters of code page 852 (so that some files are converted).
+std::string random_document(std::mt19937& rng) {
+    static const char* pieces[] = {
+        " ", " ", " ", "  ", "\t", "\n", "\r\n", "<p>", "</p>", "<font name=\"a b\" size=3>", "<pre>",
+        "</pre>", "<PRE>", "&amp;", "&lt;b&gt;", "&nbsp;", "&", "\xFF", "<", ">", "<>", "<!-- c -->",
+        "\xA5\x86", "\xA4\xA8", "x&quot;y", "=", "\"", "<a\thref=x>", "</a>",
+    };
+    std::uniform_int_distribution<int> kind(0, 9), piece(0, int(sizeof pieces / sizeof *pieces) - 1);
+    std::uniform_int_distribution<int> pieces_count(0, 400), letter(0, 25);
+    std::geometric_distribution<int> length(0.15);
+    std::string s;
+    int n = pieces_count(rng);
+    for (int k = 0; k < n; ++k) {
+        if (kind(rng) < 6) {
+            int len = 1 + length(rng);
+            for (int j = 0; j < len; ++j) s += char('a' + letter(rng));
+            if (kind(rng) < 7) s += ' ';  // mostly running text
+        } else {
+            s += pieces[piece(rng)];
+        }
+    }
+    if (rng() % 50 == 0) s += std::string(MARKUP_TOKEN_SIZE + 40, 'q') + " tail ";
+    return s;
+}
+
+std::string parse_with(bool fast, const std::string& name) {
+    markup_fast_tokenizer = fast;
+    MarkupFile* file = markup_file_new(name.c_str());
+    EXPECT_EQ(markup_parse(file), 1);
+    std::string text = markup_dump(file);
+    markup_file_free(file);
+    markup_fast_tokenizer = true;
+    return text;
+}
+
+// The node list the scan hands over, each node dumped as it is visited.
+struct ScanRecord {
+    std::string dump;
+    int nodes = 0;
+    int stop_after = -1;  // stop when this many nodes were seen
+};
+
+bool record_node(const MarkupNode* node, void* context) {
+    ScanRecord& r = *static_cast<ScanRecord*>(context);
+    MarkupFile one;
+    one.first = one.last = const_cast<MarkupNode*>(node);
+    EXPECT_EQ(node->next, nullptr);
+    r.dump += markup_dump(&one);
+    return ++r.nodes == r.stop_after;
+}
+
+// The list's dump with the scan's view of space_after: a blank after the tag
+// that follows a text node is counted for it only after the node was handed
+// over, so the scan may show sa=0 where the list has sa=1.
+bool same_but_later_spaces(const std::string& list, const std::string& scan) {
+    std::istringstream a(list), b(scan);
+    std::string la, lb;
+    while (true) {
+        bool more_a = bool(std::getline(a, la)), more_b = bool(std::getline(b, lb));
+        if (more_a != more_b) return false;
+        if (!more_a) return true;
+        if (la == lb) continue;
+        if ((la[0] == 'W' || la[0] == 'L') && la.compare(1, 5, " sa=1") == 0) {
+            la[5] = '0';
+            if (la == lb) continue;
+        }
+        return false;
+    }
+}
+
+// Running text taken many bytes at a time gives the nodes the character-by-
+// character way gives, from an archive member and from a real file.
+TEST_F(Parser, FastTokenizerMatchesCharacterByCharacter) {
+    std::mt19937 rng(12);
+    for (int round = 0; round < 150; ++round) {
+        std::string doc = random_document(rng);
+        std::string path = dir.write("zanto.res", fixture::archive({{"doc.zml", doc}}));
+        ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+        std::string slow = parse_with(false, "doc.zml");
+        EXPECT_EQ(parse_with(true, "doc.zml"), slow) << "member, round " << round;
+        vdisk_unmount();
+        std::string real = dir.write("real.zml", doc);
+        EXPECT_EQ(parse_with(true, real), parse_with(false, real)) << "real file, round " << round;
+    }
+}
+
+TEST_F(Parser, ScanMatchesParse) {
+    std::mt19937 rng(34);
+    std::vector<std::pair<std::string, Source>> docs;
+    for (const ParseCase& c : cases) docs.push_back({c.bytes, c.source});
+    for (int round = 0; round < 100; ++round) docs.push_back({random_document(rng), round % 2 ? MEMBER : REAL_FILE});
+    for (const auto& [bytes, source] : docs) {
+        std::string list = parse(bytes, source);
+        ScanRecord r;
+        std::string name = source == MEMBER ? "doc.zml" : dir.file("doc.zml");
+        EXPECT_EQ(markup_scan(name.c_str(), record_node, &r), 1);
+        EXPECT_TRUE(same_but_later_spaces(list, r.dump)) << list << "--- scan:\n" << r.dump;
+    }
+}
+
+TEST_F(Parser, ScanStopsAndChecksBytes) {
+    parse("one two three four", MEMBER);
+    ScanRecord r;
+    r.stop_after = 2;
+    EXPECT_EQ(markup_scan("doc.zml", record_node, &r), 1);
+    EXPECT_EQ(r.dump, "W sa=1 lb=0 \"one\"\nW sa=1 lb=0 \"two\"\n");
+
+    // The bytes check sees the member and can skip its parse.
+    struct Seen {
+        ScanRecord record;
+        std::string bytes;
+        bool answer = false;
+    } seen;
+    auto check = [](const unsigned char* bytes, size_t size, void* context) {
+        Seen& s = *static_cast<Seen*>(context);
+        s.bytes.assign(reinterpret_cast<const char*>(bytes), size);
+        return s.answer;
+    };
+    auto visit = [](const MarkupNode* node, void* context) {
+        return record_node(node, &static_cast<Seen*>(context)->record);
+    };
+    EXPECT_EQ(markup_scan("doc.zml", visit, &seen, check), 1);
+    EXPECT_EQ(seen.bytes, "one two three four");
+    EXPECT_EQ(seen.record.nodes, 0);
+    seen.answer = true;
+    EXPECT_EQ(markup_scan("doc.zml", visit, &seen, check), 1);
+    EXPECT_EQ(seen.record.nodes, 3);  // the last word never meets its delimiter
+
+    // A real file is parsed without the check.
+    vdisk_unmount();
+    std::string real = dir.write("real.zml", "a b ");
+    seen = Seen{};
+    EXPECT_EQ(markup_scan(real.c_str(), visit, &seen, check), 1);
+    EXPECT_EQ(seen.bytes, "");
+    EXPECT_EQ(seen.record.nodes, 3);  // with the empty node after a real file
+    EXPECT_EQ(markup_scan(dir.file("none.zml").c_str(), visit, &seen, check), 0);
+    EXPECT_EQ(markup_scan(nullptr, visit, &seen), 0);
+}
+
+// What the document engine does to a parsed list: everything made or set
+// later is released with the file, a dropped parsed node is safe to release
+// (the sanitizer checks for leaks and double releases).
+TEST_F(Parser, ParsedNodesLiveInTheFile) {
+    MarkupFile* file = nullptr;
+    parse("<link name=a.zml>one two three", MEMBER, &file);
+    MarkupNode* tag = file->first;
+    MarkupNode* one = tag->next;
+    MarkupNode* two = one->next;
+    ASSERT_STREQ(two->text, "two");
+    MarkupNode* dots = markup_node_insert_after(one);
+    markup_node_set_text(dots, "...");
+    MarkupAttribute* extra = markup_attribute_append(tag);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(tag->last_attribute, extra);
+    EXPECT_EQ(tag->attributes->next, extra);
+    markup_node_set_text(tag, "LINK2");
+    EXPECT_STREQ(markup_attribute_value(tag, "NAME"), "a.zml");
+    markup_node_set_text(two, "deux");
+    ASSERT_EQ(file->last, two);  // "three" never met its delimiter
+    dots->next = nullptr;        // two dropped, with the text set on it
+    file->last = dots;
+    markup_node_free(two);
+    MarkupNode* end = markup_node_append(file);
+    markup_node_set_text(end, "end");
+    EXPECT_EQ(markup_dump(file),
+              "O sa=0 lb=0 \"LINK2\"\n  A \"NAME\" = \"a.zml\"\n  A \"\"\n"
+              "W sa=1 lb=0 \"one\"\nW sa=0 lb=0 \"...\"\nW sa=0 lb=0 \"end\"\n");
+    // A second parse into the same list.
+    ASSERT_EQ(markup_parse(file), 1);
+    EXPECT_EQ(file->last->text, std::string("two"));
+    markup_file_free(file);
+
+    // Nodes appended before the file is parsed.
+    file = markup_file_new("doc.zml");
+    markup_node_set_text(markup_node_append(file), "first");
+    ASSERT_EQ(markup_parse(file), 1);
+    EXPECT_STREQ(file->first->text, "first");
+    EXPECT_STREQ(file->last->text, "two");
+    markup_file_free(file);
+}
+
+// An article far larger than one arena block.
+TEST_F(Parser, LargeFile) {
+    std::string doc;
+    for (int k = 0; k < 40000; ++k) doc += k % 50 ? "word " : "<p a=\"1\">";
+    doc += "last ";
+    std::string text = parse(doc, MEMBER);
+    EXPECT_EQ(text.substr(text.size() - 19), "W sa=1 lb=0 \"last\"\n");
+    EXPECT_EQ(parse_with(false, "doc.zml"), text);
 }
 
 }  // namespace
