@@ -1,7 +1,9 @@
 // Parses arbitrary bytes, as an archive member or as a real file (bit 0 of
 // the first input byte chooses), then walks the node list and checks what every
 // consumer relies on: texts and attribute names are present and tokens stay
-// within the token buffer.
+// within the token buffer. The fast tokenizer must give the list the
+// character-by-character way gives, and markup_scan the same nodes in the
+// same order (a text node's space_after may only still turn to 1 later).
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +15,27 @@
 #include "markup/markup.h"
 #include "vdisk/archive_write.h"
 #include "vdisk/vdisk.h"
+
+struct Scanned {
+    const MarkupNode* expected;
+};
+
+static bool check_scanned(const MarkupNode* node, void* context) {
+    Scanned& s = *static_cast<Scanned*>(context);
+    const MarkupNode* e = s.expected;
+    if (!e || node->type != e->type || node->kind != e->kind || node->line_break != e->line_break ||
+        std::strcmp(node->text, e->text) != 0 || node->space_after > e->space_after)
+        std::abort();
+    const MarkupAttribute* b = e->attributes;
+    for (const MarkupAttribute* a = node->attributes; a; a = a->next, b = b->next) {
+        if (!b || std::strcmp(a->name, b->name) != 0 || !a->value != !b->value ||
+            (a->value && std::strcmp(a->value, b->value) != 0))
+            std::abort();
+    }
+    if (b) std::abort();
+    s.expected = e->next;
+    return false;
+}
 
 static void write_file(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -50,7 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every node ends at a delimiter, and each delimiter is one input byte
     // (or the one end of a real file).
     if (nodes > doc.size() + 1) std::abort();
-    markup_dump(file);
+    std::string fast = markup_dump(file);
+    Scanned scanned{file->first};
+    if (markup_scan(name.c_str(), check_scanned, &scanned) != 1 || scanned.expected) std::abort();
+    markup_fast_tokenizer = false;
+    MarkupFile* slow = markup_file_new(name.c_str());
+    if (!markup_parse(slow)) std::abort();
+    markup_fast_tokenizer = true;
+    if (markup_dump(slow) != fast) std::abort();
+    markup_file_free(slow);
     markup_file_free(file);
     vdisk_unmount();
     return 0;
