@@ -264,7 +264,7 @@ int zanto_main(int argc, char** argv) {
 
     // 8-9. Sound.
     sound_enabled = 1;
-    if (!setup_mode && !music_check_version()) sound_enabled = 0;
+    if (!setup_mode) music_check_version();  // clears sound_enabled when the library is unusable
 
     // 10. The settings key. Without it the settings screen runs first.
     if (!settings_key_open()) {
