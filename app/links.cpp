@@ -25,6 +25,7 @@
 #include "document/document.h"
 #include "markup/markup.h"
 #include "platform/platform.h"
+#include "search/search_dialog.h"
 
 HistoryEntry history[HISTORY_SIZE];
 
@@ -289,6 +290,7 @@ void links_install_hooks() {
     document_hooks.save_layout = save_layout;
     document_hooks.visited_contains = visited_contains;
     document_hooks.settings_matching = settings_matching;
+    search_open_link = open_link;
 }
 
 void history_reset() {

@@ -26,7 +26,8 @@ int history_back();
 void history_home();
 // Every entry forgets its document (a screen change made them unusable).
 void history_forget_documents();
-// Fills document_hooks with the dispatcher, the history and the settings.
+// Fills document_hooks with the dispatcher, the history and the settings,
+// and makes the search open its results through the dispatcher.
 void links_install_hooks();
 // Every entry empty again (tests).
 void history_reset();

@@ -123,7 +123,12 @@ int load_screen(const char* path) {
     cursor_is_cross = 0;
     platform_set_cursor(Cursor::Arrow);
 
-    screen_definition_load(sprite_list, path);
+    bool start_met = false;
+    screen_definition_load(sprite_list, path, &start_met);
+    if (start_met) {
+        history_depth = 0;
+        redraw_pending = 1;
+    }
     platform_timer_start(25);
     viewport_setup(path);
 

@@ -193,6 +193,7 @@ int main_loop() {
 // ---- Start-up -------------------------------------------------------------------
 
 int zanto_main(int argc, char** argv) {
+    display_use_platform();  // fatal errors show the platform's box from here on
     const char* script_path = nullptr;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {

@@ -7,8 +7,8 @@ if(TARGET zanto)
   target_link_libraries(bench_shell_open PRIVATE JPEG::JPEG)
 endif()
 
-add_executable(shell_minimal_window shell_minimal.cpp)
-target_link_libraries(shell_minimal_window PRIVATE zanto_core)
+zanto_program(shell_minimal_window shell_minimal.cpp)
+target_link_libraries(shell_minimal_window PRIVATE zanto_platform)
 
 add_executable(shell_bench_fixture ${CMAKE_SOURCE_DIR}/tests/shell/fixture_gen.cpp
   ${CMAKE_SOURCE_DIR}/tests/shell/fixture_files.cpp)

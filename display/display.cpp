@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/platform.h"
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -27,6 +25,18 @@
 
 Display display;
 void (*fatal_error_hook)(const char* message) = nullptr;
+
+namespace {
+
+// Without a window system the message can only go to standard error.
+void report_on_stderr(const char* caption, const char* message)
+{
+    std::fprintf(stderr, "%s: %s\n", caption, message);
+}
+
+}  // namespace
+
+void (*fatal_error_report)(const char* caption, const char* message) = report_on_stderr;
 const char* const display_version_banner = "zanto display library " ZANTO_VERSION " (" __DATE__ ")";
 
 void fatal_error(const char* message)
@@ -35,10 +45,9 @@ void fatal_error(const char* message)
         message = "";
     if (fatal_error_hook)
         fatal_error_hook(message);
-    platform_message_box(display_version_banner, message);
-    // The box is gone; the window goes with the platform, and the program
-    // ends. A fatal error is a failure, so the status says so.
-    platform_shutdown();
+    fatal_error_report(display_version_banner, message);
+    // The message is gone; the program ends. A fatal error is a failure, so
+    // the status says so.
     std::fflush(stdout);
     std::exit(1);
 }
@@ -64,15 +73,15 @@ bool surface_allocate(Surface* surface, int width, int height)
     return true;
 }
 
-void make_frame_buffer(int width, int height)
+}  // namespace
+
+void display_make_frame_buffer(int width, int height)
 {
     display.frame_buffer.keyed = 0;
     std::vector<uint32_t>().swap(display.frame_buffer.pixels);  // give the old memory back first
     if (!surface_allocate(&display.frame_buffer, width, height))
         fatal_error("Can't create back buffer!");
 }
-
-}  // namespace
 
 int display_init(int width, int height, int fullscreen)
 {
@@ -82,47 +91,9 @@ int display_init(int width, int height, int fullscreen)
     display.screen_rect = Rect{0, 0, width, height};
     // Full screen takes the desktop as it is and scales the frame, so no
     // display mode can be refused.
-    make_frame_buffer(width, height);
+    display_make_frame_buffer(width, height);
     display.initialised = 1;
     return 1;
-}
-
-int display_set_mode(int width, int height, int fullscreen)
-{
-    // Only 1 means full screen, as the setting is read; the window of the
-    // first screen is made on the same test. The setting may have changed
-    // during the run, so each later screen enters or leaves full screen as
-    // it asks. Full screen is the desktop as it is, never a mode change.
-    int result = 1;
-    const bool window = platform_window_exists();
-    const bool was_fullscreen = window && platform_window_fullscreen();
-    if (window && fullscreen == 1 && !was_fullscreen)
-        result = platform_window_enter_fullscreen() ? 1 : 0;
-    // A window that could not go full screen still shows the new screen: the
-    // frame buffer and the window follow the new size either way.
-    make_frame_buffer(width, height);
-    // The window takes the new size and is centred again; in full screen the
-    // size is only remembered and the frame rescaled. Leaving full screen
-    // comes after, so the window is sized once, for the new screen.
-    // screen_rect stays as display_init made it.
-    if (window) {
-        platform_window_set_screen_size(width, height);
-        if (fullscreen != 1 && was_fullscreen)
-            platform_window_leave_fullscreen();
-    }
-    display.width = width;
-    display.height = height;
-    display.fullscreen = window ? (platform_window_fullscreen() ? 1 : 0) : (fullscreen == 1 ? 1 : 0);
-    display.initialised = 1;
-    return result;
-}
-
-int display_present()
-{
-    const Surface& frame = display.frame_buffer;
-    if (frame.pixels.empty())
-        return 0;
-    return platform_present(frame.pixels.data(), frame.width, frame.height) ? 1 : 0;
 }
 
 Surface* surface_create(const uint32_t* pixels, int width, int height, int keyed)

@@ -1,6 +1,8 @@
 // The display: a 32-bit frame buffer in plain memory that each frame is
 // composed into, off-screen surfaces in the same format, the fast copy
 // between them, presentation through the platform, and the fatal error box.
+// Everything but presentation is plain memory (library zanto_display);
+// presentation and the box are in zanto_display_output.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -35,9 +37,18 @@ extern Display display;
 // targets install one that throws, to watch fatal errors without ending the
 // process; a hook that returns lets the box and the exit follow.
 extern void (*fatal_error_hook)(const char* message);
+// How fatal_error shows its message once the hook has had it: by default on
+// standard error; display_use_platform makes it the platform's message box
+// (the viewer installs that first thing).
+extern void (*fatal_error_report)(const char* caption, const char* message);
+void display_use_platform();
 // The caption of the fatal error box.
 extern const char* const display_version_banner;
 int display_init(int width, int height, int fullscreen);
+// A zeroed frame buffer of width x height; a fatal error without memory.
+void display_make_frame_buffer(int width, int height);
+// display_set_mode, display_present and display_use_platform live in the
+// display's output library (present.cpp), which talks to the platform.
 int display_set_mode(int width, int height, int fullscreen);
 int display_present();
 Surface* surface_create(const uint32_t* pixels, int width, int height, int keyed);

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "common/shown.h"
 #include "display/picture.h"
 #include "markup/markup.h"
 
@@ -109,7 +108,7 @@ MarkupFilePtr parse(const char* file)
 
 }  // namespace
 
-int screen_definition_load(SpriteList* list, const char* file)
+int screen_definition_load(SpriteList* list, const char* file, bool* start_met)
 {
     if (!file)
         file = "";
@@ -129,8 +128,8 @@ int screen_definition_load(SpriteList* list, const char* file)
             size_t n = v.file.size() < sizeof start_document - 1 ? v.file.size() : sizeof start_document - 1;
             std::memcpy(start_document, v.file.data(), n);
             start_document[n] = '\0';
-            history_depth = 0;
-            redraw_pending = 1;
+            if (start_met)
+                *start_met = true;
             break;
         }
         case Tag::Bitmap:

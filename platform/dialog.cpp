@@ -1,8 +1,9 @@
 // The search dialog drawn with Dear ImGui: the only file that includes ImGui.
 //
 // The dialog's state (text, focus, selection, control states) belongs to
-// search/search_dialog.cpp; this file draws it as it stands and hands every
-// click, double click and key to the same logic functions script mode uses.
+// the search, which binds it with a DialogView; this file draws it as it
+// stands and hands every click, double click and key to the same logic
+// functions script mode uses.
 //
 // ImGui renders through its SDL_Renderer backend into a software renderer
 // over a copy of the frame, so the window and a screenshot show the same
@@ -24,11 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
-#include "search/search.h"
-#include "search/search_dialog.h"
 
 namespace {
 
@@ -164,9 +162,12 @@ DialogPixels control_rect(const DialogControl& c, const DialogPixels& dialog) {
     return {left, top, left + mul_div(c.width, dp.base_x, 4), top + mul_div(c.height, dp.base_y, 8)};
 }
 
+DialogView view;  // bound by the search
+
 const DialogControl* control(int id) {
-    for (const DialogControl& c : dialog_controls)
-        if (c.id == id) return &c;
+    if (!view.controls) return nullptr;
+    for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i)
+        if (view.controls[i].id == id) return &view.controls[i];
     return nullptr;
 }
 
@@ -186,7 +187,7 @@ void focus_frame(ImDrawList* draw, ImVec2 a, ImVec2 b) {
 
 // A flat push button; true when clicked.
 bool push_button(const DialogControl& c, const DialogPixels& r, bool is_default) {
-    const SearchDialogState& d = search_dialog;
+    const DialogState& d = *view.state;
     ImGui::SetCursorScreenPos(ImVec2(float(r.left), float(r.top)));
     ImGui::PushID(c.id);
     bool clicked = ImGui::Button(c.text, ImVec2(float(r.right - r.left), float(r.bottom - r.top)));
@@ -233,7 +234,7 @@ bool option_control(const DialogControl& c, const DialogPixels& r, int state, bo
                                    state == 2 ? color(128, 128, 128) : color(0, 0, 0), box - 4);
     }
     draw->AddText(text_pos, color(0, 0, 0), c.text);
-    if (search_dialog.focus == c.id)
+    if (view.state->focus == c.id)
         focus_frame(draw, ImVec2(text_pos.x - 1, text_pos.y - 1),
                     ImVec2(text_pos.x + text_size.x + 1, text_pos.y + text_size.y + 1));
     return clicked;
@@ -242,7 +243,7 @@ bool option_control(const DialogControl& c, const DialogPixels& r, int state, bo
 // Lays out and draws the dialog from its state. With `interactive`, the
 // widgets' clicks go to the dialog's logic; a pass may close the dialog.
 void draw_dialog(int width, int height, bool interactive) {
-    SearchDialogState& d = search_dialog;
+    DialogState& d = *view.state;
     DialogPixels outer = outer_rect(width, height);
     ImGui::SetNextWindowPos(ImVec2(float(outer.left), float(outer.top)));
     ImGui::SetNextWindowSize(ImVec2(float(outer.right - outer.left), float(outer.bottom - outer.top)));
@@ -283,11 +284,11 @@ void draw_dialog(int width, int height, bool interactive) {
                 // A click into the box takes the focus; an activation left
                 // over from an earlier focus request does not.
                 if (ImGui::IsMouseClicked(0) && ImGui::IsItemHovered())
-                    search_dialog_set_focus(DLG_TEXT, false);
+                    view.set_focus(DLG_TEXT, false);
                 else
                     ImGui::ClearActiveID();
             }
-            if (edited) search_dialog_set_text(buffer);
+            if (edited) view.set_text(buffer);
         }
     }
 
@@ -303,7 +304,7 @@ void draw_dialog(int width, int height, bool interactive) {
             float row = ImGui::GetTextLineHeight();
             int pick = -1;
             bool pick_double = false;
-            for (int k = 0; k < int(search_labels.size()); ++k) {
+            for (int k = 0; k < int((*view.labels).size()); ++k) {
                 ImGui::PushID(k);
                 bool selected = k == d.selection;
                 ImVec2 at = ImGui::GetCursorScreenPos();
@@ -314,7 +315,7 @@ void draw_dialog(int width, int height, bool interactive) {
                 }
                 ImGui::GetWindowDrawList()->AddText(
                     ImVec2(at.x + 1, at.y), selected ? color(255, 255, 255) : color(0, 0, 0),
-                    search_labels[k].c_str());
+                    (*view.labels)[k].c_str());
                 if (selected && focused) {
                     ImVec2 b = ImGui::GetItemRectMax();
                     focus_frame(ImGui::GetWindowDrawList(), at, b);
@@ -323,11 +324,11 @@ void draw_dialog(int width, int height, bool interactive) {
                 ImGui::PopID();
             }
             if (interactive && pick < 0 && ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0))
-                search_dialog_set_focus(DLG_LIST, false);
+                view.set_focus(DLG_LIST, false);
             ImGui::EndListBox();
             if (interactive && pick >= 0) {
-                if (pick_double) search_dialog_double_click(pick);
-                else search_dialog_select(pick);
+                if (pick_double) view.double_click(pick);
+                else view.select(pick);
             }
         }
         ImGui::PopStyleVar();
@@ -346,11 +347,11 @@ void draw_dialog(int width, int height, bool interactive) {
     ImGui::End();
 
     if (!interactive) return;
-    if (clicked_search && d.open) search_dialog_click(DLG_SEARCH);
-    if (clicked_author && d.open) search_dialog_click(DLG_BY_AUTHOR);
-    if (clicked_content && d.open) search_dialog_click(DLG_BY_CONTENT);
-    if (clicked_whole && d.open) search_dialog_click(DLG_WHOLE_WORDS);
-    if (clicked_exit && d.open) search_dialog_click(DLG_EXIT);
+    if (clicked_search && d.open) view.click(DLG_SEARCH);
+    if (clicked_author && d.open) view.click(DLG_BY_AUTHOR);
+    if (clicked_content && d.open) view.click(DLG_BY_CONTENT);
+    if (clicked_whole && d.open) view.click(DLG_WHOLE_WORDS);
+    if (clicked_exit && d.open) view.click(DLG_EXIT);
 }
 
 // One ImGui pass over `base` into the canvas.
@@ -409,18 +410,18 @@ int dialog_key(SDL_Keycode k) {
 // edit box when it has the focus.
 bool filter(const void* event) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
-    if (!search_dialog.open) return false;
+    if (!view.state || !view.state->open) return false;
     if (dp.context) ImGui::SetCurrentContext(dp.context);
     auto to_imgui = [&] {
         if (dp.window_backend) ImGui_ImplSDL2_ProcessEvent(&e);
     };
     switch (e.type) {
     case SDL_QUIT:
-        search_dialog_close();
+        view.close();
         return true;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            search_dialog_close();
+            view.close();
             return true;
         }
         to_imgui();
@@ -429,25 +430,25 @@ bool filter(const void* event) {
     case SDL_KEYDOWN: {
         dp.passes_due = 3;
         if (e.key.keysym.sym == SDLK_F4 && (e.key.keysym.mod & KMOD_ALT)) {
-            search_dialog_close();
+            view.close();
             return true;
         }
         int key = dialog_key(e.key.keysym.sym);
-        bool editing = search_dialog.focus == DLG_TEXT;
+        bool editing = view.state->focus == DLG_TEXT;
         bool dialog_key_in_edit = key == KEY_ENTER || key == KEY_ESCAPE || key == KEY_TAB ||
                                   key == KEY_UP || key == KEY_DOWN || key == KEY_PAGEUP ||
                                   key == KEY_PAGEDOWN;
         if (editing && !dialog_key_in_edit) {
             to_imgui();
         } else if (key) {
-            search_dialog_key(key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
+            view.key(key, (e.key.keysym.mod & KMOD_SHIFT) != 0);
         }
         return true;
     }
     case SDL_TEXTINPUT:
     case SDL_TEXTEDITING:
         dp.passes_due = 3;
-        if (search_dialog.focus == DLG_TEXT) to_imgui();
+        if (view.state->focus == DLG_TEXT) to_imgui();
         return true;
     case SDL_KEYUP:
     case SDL_MOUSEMOTION:
@@ -463,6 +464,8 @@ bool filter(const void* event) {
 }
 
 }  // namespace
+
+void platform_dialog_bind(const DialogView& bound) { view = bound; }
 
 void platform_dialog_open() {
     platform_event_filter = filter;
@@ -482,42 +485,39 @@ void platform_dialog_open() {
     if (window) SDL_StartTextInput();
 }
 
-void platform_dialog_close() {
+void platform_dialog_close(const uint32_t* pixels, int width, int height) {
     if (platform_event_filter == filter) platform_event_filter = nullptr;
     // The frame without the dialog goes back on the screen.
-    if (display.initialised && !display.frame_buffer.pixels.empty())
-        platform_present(display.frame_buffer.pixels.data(), display.frame_buffer.width,
-                         display.frame_buffer.height);
+    if (pixels && width > 0 && height > 0) platform_present(pixels, width, height);
 }
 
-void platform_dialog_frame() {
-    if (!search_dialog.open) return;
-    const Surface& frame = display.frame_buffer;
-    int w = frame.width, h = frame.height;
-    if (w <= 0 || h <= 0 || frame.pixels.size() < size_t(w) * h) {
+void platform_dialog_frame(const uint32_t* pixels, int w, int h) {
+    if (!view.state || !view.state->open) return;
+    if (!pixels || w <= 0 || h <= 0) {
         platform_wait_message(25);
         return;
     }
-    bool base_changed = dp.last_base.size() != frame.pixels.size() ||
-                        std::memcmp(dp.last_base.data(), frame.pixels.data(), frame.pixels.size() * 4) != 0;
-    if (!base_changed && dp.passes_due == 0 && dp.last_changes == search_dialog.changes) {
+    const size_t count = size_t(w) * h;
+    bool base_changed = dp.last_base.size() != count ||
+                        std::memcmp(dp.last_base.data(), pixels, count * 4) != 0;
+    if (!base_changed && dp.passes_due == 0 && dp.last_changes == view.state->changes) {
         // Nothing to show anew: sleep until the next event or timer tick.
         platform_wait_message(25);
         return;
     }
     if (dp.passes_due > 0) --dp.passes_due;
-    dp.last_base = frame.pixels;
-    int changes = search_dialog.changes;
-    if (!compose(frame.pixels.data(), w, h, true)) return;
+    dp.last_base.assign(pixels, pixels + count);
+    int changes = view.state->changes;
+    if (!compose(pixels, w, h, true)) return;
     // A click may have closed the dialog: then the frame shows without it.
-    if (!search_dialog.open) return;
-    if (search_dialog.changes != changes) dp.passes_due = dp.passes_due < 2 ? 2 : dp.passes_due;
-    dp.last_changes = search_dialog.changes;
+    if (!view.state->open) return;
+    if (view.state->changes != changes) dp.passes_due = dp.passes_due < 2 ? 2 : dp.passes_due;
+    dp.last_changes = view.state->changes;
     platform_present(dp.canvas.data(), w, h);
 }
 
 bool platform_dialog_render(uint32_t* pixels, int width, int height) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+    if (!pixels || width <= 0 || height <= 0 || !view.state) return false;
     // Two passes: ImGui settles the list's scrolling in the first one.
     if (!compose(pixels, width, height, false)) return false;
     if (!compose(pixels, width, height, false)) return false;

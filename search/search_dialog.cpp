@@ -10,12 +10,15 @@
 #include <cstring>
 #include <string>
 
-#include "app/links.h"
+#include "display/display.h"
 #include "platform/dialog.h"
 #include "platform/platform.h"
 #include "search/search.h"
 
 SearchDialogState search_dialog;
+int (*search_open_link)(const char* target) = nullptr;
+
+namespace {
 
 // Resource 100, in tab order: id, text, x, y, width, height (dialog units).
 const DialogControl dialog_controls[DIALOG_CONTROL_COUNT] = {
@@ -27,8 +30,6 @@ const DialogControl dialog_controls[DIALOG_CONTROL_COUNT] = {
     {DLG_WHOLE_WORDS, "whole words", 139, 98, 51, 10},
     {DLG_EXIT, "exit", 143, 114, 40, 14},
 };
-
-namespace {
 
 int control_index(int id) {
     for (int i = 0; i < DIALOG_CONTROL_COUNT; ++i)
@@ -102,11 +103,40 @@ void apply_option_rules() {
     whole_words = d.whole_state;
 }
 
+// The frame buffer the dialog is drawn over, when there is a whole one.
+const uint32_t* frame_pixels() {
+    const Surface& frame = display.frame_buffer;
+    if (!display.initialised || frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() < size_t(frame.width) * size_t(frame.height))
+        return nullptr;
+    return frame.pixels.data();
+}
+
+void close_on_platform() {
+    platform_dialog_close(frame_pixels(), display.frame_buffer.width, display.frame_buffer.height);
+}
+
+// The platform draws the dialog from this state and calls its logic back.
+void bind_platform() {
+    DialogView view;
+    view.state = &search_dialog;
+    view.controls = dialog_controls;
+    view.labels = &search_labels;
+    view.click = search_dialog_click;
+    view.set_focus = search_dialog_set_focus;
+    view.set_text = search_dialog_set_text;
+    view.select = search_dialog_select;
+    view.double_click = search_dialog_double_click;
+    view.key = search_dialog_key;
+    view.close = search_dialog_close;
+    platform_dialog_bind(view);
+}
+
 void end_dialog() {
     search_dialog.open = false;
     search_dialog.focus = DLG_TEXT;
     changed();
-    platform_dialog_close();
+    close_on_platform();
 }
 
 // Opens result k (when it is one) and closes the dialog; false for the "not
@@ -116,7 +146,7 @@ bool open_result(int k, bool store) {
     const char* target = results[k];  // points into the archive directory
     if (store) store_options();
     end_dialog();
-    open_link(target);
+    if (search_open_link) search_open_link(target);
     return true;
 }
 
@@ -172,6 +202,7 @@ void search_dialog_open() {
     load_options();
     apply_option_rules();
     changed();
+    bind_platform();
     platform_dialog_open();
 }
 
@@ -182,13 +213,15 @@ void search_dialog_close() {
 }
 
 void search_dialog_reset() {
-    if (search_dialog.open) platform_dialog_close();
+    if (search_dialog.open) close_on_platform();
     search_dialog = SearchDialogState{};
     search_reset();
+    bind_platform();
 }
 
 void search_dialog_frame() {
-    if (search_dialog.open) platform_dialog_frame();
+    if (search_dialog.open)
+        platform_dialog_frame(frame_pixels(), display.frame_buffer.width, display.frame_buffer.height);
 }
 
 void search_dialog_overlay(uint32_t* pixels, int width, int height) {

@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dialog.h"
+
+// Opening a result hands its target to this (the viewer installs its link
+// dispatcher); null opens nothing.
+extern int (*search_open_link)(const char* target);
+
 // Opens the dialog (F7). Returns at once; the dialog then runs from the main
 // loop through search_dialog_frame until it closes itself.
 void search_dialog_open();
@@ -34,37 +40,7 @@ bool search_dialog_message(const Message& message);
 // mode all act on the dialog through these functions, so every path shares
 // the same focus, selection, option and closing rules.
 
-enum : int {
-    DLG_SEARCH = 1,         // default push button "search"
-    DLG_EXIT = 2,           // push button "exit"
-    DLG_TEXT = 101,         // the edit box
-    DLG_LIST = 102,         // the result list
-    DLG_BY_AUTHOR = 103,    // radio button "by author"
-    DLG_BY_CONTENT = 104,   // radio button "by content"
-    DLG_WHOLE_WORDS = 105,  // three-state box "whole words", text on the left
-};
-
-// One control of the dialog, in dialog units, in tab order.
-struct DialogControl {
-    int id;
-    const char* text;
-    int x, y, width, height;
-};
-constexpr int DIALOG_CONTROL_COUNT = 7;
-extern const DialogControl dialog_controls[DIALOG_CONTROL_COUNT];
-constexpr int DIALOG_WIDTH = 194, DIALOG_HEIGHT = 132;  // dialog units
-constexpr int DIALOG_LIST_PAGE = 13;  // list rows that PageUp/PageDown move
-
-struct SearchDialogState {
-    bool open = false;
-    std::string text;            // the edit box, UTF-8
-    bool text_selected = false;  // the whole text is selected: typing replaces it
-    int focus = DLG_TEXT;        // id of the control with the focus
-    int selection = -1;          // selected list position, -1 for none
-    // The controls' states (the option states follow them by the rules).
-    int author_checked = 0, content_checked = 0, whole_state = 0;
-    int changes = 0;             // counts every change, so drawing knows when to redraw
-};
+using SearchDialogState = DialogState;
 extern SearchDialogState search_dialog;
 
 // Forgets the dialog (tests): closed, empty, no filter installed.

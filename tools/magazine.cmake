@@ -2,13 +2,12 @@
 # recode documents between code pages. They stand apart from the viewer's
 # core: FreeType, libjpeg and the C library only.
 find_package(Freetype REQUIRED)
-add_library(zanto_imagekit STATIC ${CMAKE_CURRENT_LIST_DIR}/imagekit.cpp)
-target_include_directories(zanto_imagekit PUBLIC ${CMAKE_SOURCE_DIR})
+zanto_library(zanto_imagekit tools ${CMAKE_CURRENT_LIST_DIR}/imagekit.cpp)
 target_link_libraries(zanto_imagekit PUBLIC Freetype::Freetype JPEG::JPEG)
 
-add_executable(zanto-font ${CMAKE_CURRENT_LIST_DIR}/font_maker.cpp)
+zanto_program(zanto-font ${CMAKE_CURRENT_LIST_DIR}/font_maker.cpp)
 target_link_libraries(zanto-font PRIVATE zanto_imagekit)
-add_executable(zanto-picture ${CMAKE_CURRENT_LIST_DIR}/picture_maker.cpp)
+zanto_program(zanto-picture ${CMAKE_CURRENT_LIST_DIR}/picture_maker.cpp)
 target_link_libraries(zanto-picture PRIVATE zanto_imagekit)
-add_executable(zanto-module ${CMAKE_CURRENT_LIST_DIR}/module_maker.cpp)
-add_executable(zanto-recode ${CMAKE_CURRENT_LIST_DIR}/recode.cpp)
+zanto_program(zanto-module ${CMAKE_CURRENT_LIST_DIR}/module_maker.cpp)
+zanto_program(zanto-recode ${CMAKE_CURRENT_LIST_DIR}/recode.cpp)

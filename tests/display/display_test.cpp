@@ -186,8 +186,18 @@ TEST(DisplayPresent, HeadlessWindowShowsTheFrame)
 
 TEST(FatalError, ShowsTheBoxOnStandardErrorAndEndsWithStatusOne)
 {
-    EXPECT_EXIT(fatal_error("Can't create sprite!"), testing::ExitedWithCode(1),
+    // The viewer shows fatal errors in the platform's box (on standard
+    // error when headless); the display library alone prints them plainly.
+    EXPECT_EXIT(
+        {
+            display_use_platform();
+            fatal_error("Can't create sprite!");
+        },
+        testing::ExitedWithCode(1),
                 "box: zanto display library [0-9.]+ \\(.*\\): Can't create sprite!");
+    // Without the platform (the authors' tools) the message is a plain line.
+    EXPECT_EXIT(fatal_error("Can't create sprite!"), testing::ExitedWithCode(1),
+                "^zanto display library [0-9.]+ \\(.*\\): Can't create sprite!");
 }
 
 TEST(FatalError, BannerNamesTheLibraryAndItsVersion)

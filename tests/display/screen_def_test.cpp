@@ -53,9 +53,8 @@ TEST_F(ScreenDef, TagsMakeSpritesInFileOrder)
                "<EMPTY NAME=viewport X=1 Y=2 W=30 H=20>\n"
                "<STARTDOC FILE=index.hdp>\n"
                "some text that is ignored <UNKNOWN A=1>\n");
-    history_depth = 5;
-    redraw_pending = 0;
-    EXPECT_EQ(screen_definition_load(list, "main.sdl"), 1);
+    bool start_met = false;
+    EXPECT_EQ(screen_definition_load(list, "main.sdl", &start_met), 1);
     std::vector<Sprite*> all = sprites();
     ASSERT_EQ(all.size(), 4u);
     EXPECT_STREQ(all[0]->name, "tlo0");
@@ -75,8 +74,7 @@ TEST_F(ScreenDef, TagsMakeSpritesInFileOrder)
     EXPECT_EQ(all[3]->frame_w[0], 30);
     EXPECT_EQ(all[3]->frame_h[0], 20);
     EXPECT_STREQ(start_document, "index.hdp");
-    EXPECT_EQ(history_depth, 0);
-    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_TRUE(start_met);
 }
 
 TEST_F(ScreenDef, SmallLettersWorkAndValuesKeepTheirCase)

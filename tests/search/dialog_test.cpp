@@ -21,13 +21,14 @@
 static std::vector<std::string> opened_links;
 static int dialog_opens = 0, dialog_closes = 0;
 
-int open_link(const char* target) {
+static int record_link(const char* target) {
     opened_links.push_back(target ? target : "(null)");
     return 1;
 }
+void platform_dialog_bind(const DialogView&) {}
 void platform_dialog_open() { ++dialog_opens; }
-void platform_dialog_close() { ++dialog_closes; }
-void platform_dialog_frame() {}
+void platform_dialog_close(const uint32_t*, int, int) { ++dialog_closes; }
+void platform_dialog_frame(const uint32_t*, int, int) {}
 bool platform_dialog_render(uint32_t*, int, int) { return true; }
 
 namespace {
@@ -47,6 +48,7 @@ protected:
         setenv("ZANTO_CONFIG_DIR", config->path.c_str(), 1);
         ASSERT_TRUE(settings_store_create_key());
         search_dialog_reset();
+        search_open_link = record_link;
         opened_links.clear();
         dialog_opens = dialog_closes = 0;
     }

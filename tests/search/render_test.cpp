@@ -13,9 +13,6 @@
 #include "search/search_dialog.h"
 #include "tests/foundation/fixture.h"
 
-// Nothing is opened here; the dispatcher is not part of this test.
-int open_link(const char*) { return 1; }
-
 namespace {
 
 constexpr int W = 800, H = 600;
