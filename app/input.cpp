@@ -15,29 +15,12 @@
 #include "app/links.h"
 #include "app/settings.h"
 #include "app/shell.h"
-#include "common/shown.h"
+#include "app/viewer.h"
 #include "display/display.h"
 #include "display/sprite.h"
 #include "document/document.h"
 #include "platform/platform.h"
 #include "search/search_dialog.h"
-
-// ---- State ------------------------------------------------------------------
-
-int cover_active = 0;
-int cover_state = 0;
-std::unique_ptr<Image> cover_picture;
-Sprite* pressed_sprite = nullptr;
-int cursor_is_cross = 0;
-int scroll_up_held = 0, scroll_down_held = 0, repeat_ticks = 0;
-int dissolve_threshold = 0;
-int hold_ticks = 0;
-int mouse_x = 0, mouse_y = 0;
-int drag_dx = 0, drag_dy = 0;
-
-// Whether we asked the platform for the mouse capture (taken at every left
-// press, given back at every left release).
-static int mouse_captured = 0;
 
 // ---- Forgetting the sprites of a destroyed list -----------------------------
 //
@@ -52,10 +35,10 @@ static int mouse_captured = 0;
 static void (*previous_destroy_hook)(SpriteList* list) = nullptr;
 
 static void forget_destroyed_sprites(SpriteList* list) {
-    if (list && pressed_sprite) {
+    if (list && viewer.input.pressed_sprite) {
         for (Sprite* s = list->head; s; s = s->next) {
-            if (s == pressed_sprite) {
-                pressed_sprite = nullptr;
+            if (s == viewer.input.pressed_sprite) {
+                viewer.input.pressed_sprite = nullptr;
                 break;
             }
         }
@@ -73,83 +56,70 @@ static void install_destroy_hook() {
 // to null, so it is already valid here whatever the order of initialisation.
 static const bool destroy_hook_installed = (install_destroy_hook(), true);
 
-void input_reset() {
-    install_destroy_hook();
-    cover_active = 0;
-    cover_state = 0;
-    cover_picture.reset();
-    pressed_sprite = nullptr;
-    cursor_is_cross = 0;
-    scroll_up_held = scroll_down_held = repeat_ticks = 0;
-    dissolve_threshold = 0;
-    hold_ticks = 0;
-    mouse_x = mouse_y = 0;
-    drag_dx = drag_dy = 0;
-    mouse_captured = 0;
-}
+void input_install_destroy_hook() { install_destroy_hook(); }
 
 // ---- Link-area queries -------------------------------------------------------
 
 static bool link_index_valid(int index) {
-    return index >= 0 && index < link_area_count;
+    return index >= 0 && index < viewer.doc.page.link_area_count;
 }
 
 int link_visible(int index) {
     if (!link_index_valid(index)) return 0;
-    const LinkArea& area = link_areas[index];
+    const LinkArea& area = viewer.doc.page.link_areas[index];
     // Areas of a STAY page sit still on the screen and are never "in view"
     // for the keyboard: the selection keys walk only the scrolling text.
     if (area.stay != 0) return 0;
-    return area.top >= viewport.top + scroll_position &&
-           area.bottom <= viewport.bottom + scroll_position;
+    return area.top >= viewer.doc.screen.viewport.top + viewer.doc.page.scroll_position &&
+           area.bottom <= viewer.doc.screen.viewport.bottom + viewer.doc.page.scroll_position;
 }
 
 int first_visible_link() {
-    for (int i = 0; i < link_area_count; i++)
+    for (int i = 0; i < viewer.doc.page.link_area_count; i++)
         if (link_visible(i)) return i;
     return -1;
 }
 
 int last_visible_link() {
-    for (int i = link_area_count - 1; i >= 0; i--)
+    for (int i = viewer.doc.page.link_area_count - 1; i >= 0; i--)
         if (link_visible(i)) return i;
     return -1;
 }
 
 int link_at(int x, int y) {
     // The viewport's own edges count as inside; an area's edges do not.
-    if (x < viewport.left || x > viewport.right || y < viewport.top || y > viewport.bottom) return -1;
-    for (int i = 0; i < link_area_count; i++) {
-        const LinkArea& area = link_areas[i];
-        int ty = area.stay == 1 ? y : y + scroll_position;
+    if (x < viewer.doc.screen.viewport.left || x > viewer.doc.screen.viewport.right || y < viewer.doc.screen.viewport.top || y > viewer.doc.screen.viewport.bottom) return -1;
+    for (int i = 0; i < viewer.doc.page.link_area_count; i++) {
+        const LinkArea& area = viewer.doc.page.link_areas[i];
+        int ty = area.stay == 1 ? y : y + viewer.doc.page.scroll_position;
         if (area.left < x && x < area.right && area.top < ty && ty < area.bottom) return i;
     }
     return -1;
 }
 
 void clear_link_selection() {
-    for (int i = 0; i < link_area_count; i++) link_areas[i].selected = 0;
+    for (int i = 0; i < viewer.doc.page.link_area_count; i++) viewer.doc.page.link_areas[i].selected = 0;
 }
 
 // Moves the keyboard selection to area `index` (-1: none).
 static void select_link(int index) {
-    if (link_index_valid(selected_link)) link_areas[selected_link].selected = 0;
-    selected_link = index;
-    if (link_index_valid(index)) link_areas[index].selected = 1;
+    if (link_index_valid(viewer.doc.page.selected_link)) viewer.doc.page.link_areas[viewer.doc.page.selected_link].selected = 0;
+    viewer.doc.page.selected_link = index;
+    if (link_index_valid(index)) viewer.doc.page.link_areas[index].selected = 1;
 }
 
 // ---- Keys ---------------------------------------------------------------------
 
 static void follow_selected_link() {
-    if (cover_state != 0 || !link_visible(selected_link)) return;
-    const char* target = link_areas[selected_link].target;
+    if (viewer.input.cover_state != 0 || !link_visible(viewer.doc.page.selected_link)) return;
+    const char* target = viewer.doc.page.link_areas[viewer.doc.page.selected_link].target;
     std::printf("link! %s\n", target ? target : "");
     std::fflush(stdout);
     // An area without a target has nothing to open (the press on one only
     // redraws); the dispatcher is never handed a null target.
     if (target) open_link(target);
-    redraw_pending = 1;
-    selected_link = -1;
+    viewer.doc.page.redraw_pending = 1;
+    viewer.doc.page.selected_link = -1;
 }
 
 void input_key(int key) {
@@ -158,79 +128,79 @@ void input_key(int key) {
         follow_selected_link();
         break;
     case KEY_ESCAPE:
-        if (cover_active == 1) {
-            dissolve_threshold = 0;
-            cover_state = 2;
+        if (viewer.input.cover_active == 1) {
+            viewer.input.dissolve_threshold = 0;
+            viewer.input.cover_state = 2;
         }
         history_back();
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     case KEY_PAGEUP:
     case KEY_LEFT: {
-        scroll_position = scroll_position < viewport.height ? 0 : scroll_position - viewport.height;
+        viewer.doc.page.scroll_position = viewer.doc.page.scroll_position < viewer.doc.screen.viewport.height ? 0 : viewer.doc.page.scroll_position - viewer.doc.screen.viewport.height;
         // A selection still in view stays; otherwise the last link in view.
-        if (!link_visible(selected_link)) {
+        if (!link_visible(viewer.doc.page.selected_link)) {
             int i = last_visible_link();
             if (i >= 0) select_link(i);
         }
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     }
     case KEY_PAGEDOWN:
     case KEY_RIGHT: {
-        scroll_position += viewport.height;
-        if (!link_visible(selected_link)) {
+        viewer.doc.page.scroll_position += viewer.doc.screen.viewport.height;
+        if (!link_visible(viewer.doc.page.selected_link)) {
             int i = first_visible_link();
             if (i >= 0) select_link(i);
         }
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     }
     case KEY_END:
-        scroll_position = document_bottom - viewport.bottom;
+        viewer.doc.page.scroll_position = viewer.doc.page.document_bottom - viewer.doc.screen.viewport.bottom;
         select_link(last_visible_link());
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     case KEY_HOME:
-        scroll_position = 0;
+        viewer.doc.page.scroll_position = 0;
         select_link(first_visible_link());
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     case KEY_UP:
-        if (selected_link - 1 >= 0 && link_visible(selected_link - 1)) {
-            selected_link -= 1;
-            if (selected_link < link_area_count - 1) link_areas[selected_link + 1].selected = 0;
-            link_areas[selected_link].selected = 1;
+        if (viewer.doc.page.selected_link - 1 >= 0 && link_visible(viewer.doc.page.selected_link - 1)) {
+            viewer.doc.page.selected_link -= 1;
+            if (viewer.doc.page.selected_link < viewer.doc.page.link_area_count - 1) viewer.doc.page.link_areas[viewer.doc.page.selected_link + 1].selected = 0;
+            viewer.doc.page.link_areas[viewer.doc.page.selected_link].selected = 1;
         } else {
-            scroll_position -= 16;
+            viewer.doc.page.scroll_position -= 16;
         }
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     case KEY_DOWN: {
-        int n = selected_link + 1;
-        if (n < link_area_count && link_visible(n)) {
-            selected_link = n;
-            if (n > 0) link_areas[n - 1].selected = 0;
-            link_areas[n].selected = 1;
+        int n = viewer.doc.page.selected_link + 1;
+        if (n < viewer.doc.page.link_area_count && link_visible(n)) {
+            viewer.doc.page.selected_link = n;
+            if (n > 0) viewer.doc.page.link_areas[n - 1].selected = 0;
+            viewer.doc.page.link_areas[n].selected = 1;
         } else {
-            scroll_position += 16;
+            viewer.doc.page.scroll_position += 16;
         }
-        redraw_pending = 1;
+        viewer.doc.page.redraw_pending = 1;
         break;
     }
     case 'H':
         // Also in setup mode: the key always opens the reader's help, while
         // the "help" button of the settings screen opens its own page.
-        if (cover_state == 0) open_link("help.zml");
+        if (viewer.input.cover_state == 0) open_link("help.zml");
         break;
     case 'M':
-        if (cover_state == 0) open_link("music.zml");
+        if (viewer.input.cover_state == 0) open_link("music.zml");
         break;
     case 'Q':
         platform_post_quit();
         break;
     case KEY_F7:
-        if (!setup_mode) search_dialog_open();
+        if (!viewer.doc.screen.setup_mode) search_dialog_open();
         break;
     default:
         break;
@@ -242,129 +212,129 @@ void input_key(int key) {
 void input_wheel(int delta) {
     // One fixed step per message, however far the wheel says it turned.
     if (delta < 0) {
-        scroll_up_held = scroll_down_held = 0;
-        scroll_position += 32;
-        redraw_pending = 1;
+        viewer.input.scroll_up_held = viewer.input.scroll_down_held = 0;
+        viewer.doc.page.scroll_position += 32;
+        viewer.doc.page.redraw_pending = 1;
     } else if (delta > 0) {
-        scroll_up_held = scroll_down_held = 0;
-        scroll_position -= 32;
-        redraw_pending = 1;
+        viewer.input.scroll_up_held = viewer.input.scroll_down_held = 0;
+        viewer.doc.page.scroll_position -= 32;
+        viewer.doc.page.redraw_pending = 1;
     }
 }
 
 // ---- Mouse ------------------------------------------------------------------------
 
 void input_mouse_move(int x, int y) {
-    if (cover_state > 0) return;
-    drag_dx += x - mouse_x;
-    drag_dy += y - mouse_y;
-    mouse_x = x;
-    mouse_y = y;
+    if (viewer.input.cover_state > 0) return;
+    viewer.input.drag_dx += x - viewer.input.mouse_x;
+    viewer.input.drag_dy += y - viewer.input.mouse_y;
+    viewer.input.mouse_x = x;
+    viewer.input.mouse_y = y;
 
     // Dragging the "move" sprite carries the window along. The pointer
     // positions are window coordinates, so once the window has moved under
     // the pointer the next positions bring the sums back toward zero and the
     // window follows the pointer. A scaled window moves by the pointer's
     // real movement, the screen pixels times the scale.
-    if (pressed_sprite && std::strcmp(pressed_sprite->name, "move") == 0 &&
+    if (viewer.input.pressed_sprite && std::strcmp(viewer.input.pressed_sprite->name, "move") == 0 &&
         platform_window_exists() && !platform_window_fullscreen()) {
         int scale = platform_window_scale();
         int wx = 0, wy = 0;
         platform_window_position(&wx, &wy);
-        platform_window_move(wx + drag_dx * scale, wy + drag_dy * scale);
+        platform_window_move(wx + viewer.input.drag_dx * scale, wy + viewer.input.drag_dy * scale);
     }
 
     int h = link_at(x, y);
     if (h >= 0) {
         clear_link_selection();
-        link_areas[h].selected = 1;
-        selected_link = h;
-        redraw_pending = 1;
-        if (cursor_is_cross == 0) {
+        viewer.doc.page.link_areas[h].selected = 1;
+        viewer.doc.page.selected_link = h;
+        viewer.doc.page.redraw_pending = 1;
+        if (viewer.input.cursor_is_cross == 0) {
             platform_set_cursor(Cursor::Cross);
-            cursor_is_cross = 1;
+            viewer.input.cursor_is_cross = 1;
         }
-    } else if (cursor_is_cross == 1) {
+    } else if (viewer.input.cursor_is_cross == 1) {
         // Leaving a link keeps its selection; only the pointer changes.
         platform_set_cursor(Cursor::Arrow);
-        cursor_is_cross = 0;
+        viewer.input.cursor_is_cross = 0;
     }
 }
 
 void input_left_down(int x, int y) {
-    if (!mouse_captured) {
+    if (!viewer.input.mouse_captured) {
         platform_capture_mouse(true);
-        mouse_captured = 1;
+        viewer.input.mouse_captured = 1;
     }
-    mouse_x = x;
-    mouse_y = y;
-    drag_dx = drag_dy = 0;
+    viewer.input.mouse_x = x;
+    viewer.input.mouse_y = y;
+    viewer.input.drag_dx = viewer.input.drag_dy = 0;
 
     // A click ends the cover: fade out from whatever is on the screen now.
-    if (cover_state > 0) {
-        dissolve_threshold = 0;
-        cover_state = 2;
+    if (viewer.input.cover_state > 0) {
+        viewer.input.dissolve_threshold = 0;
+        viewer.input.cover_state = 2;
     }
 
     // Links act on the press, not on the release.
     int h = link_at(x, y);
     if (h >= 0) {
-        if (link_areas[h].target) open_link(link_areas[h].target);
-        redraw_pending = 1;
+        if (viewer.doc.page.link_areas[h].target) open_link(viewer.doc.page.link_areas[h].target);
+        viewer.doc.page.redraw_pending = 1;
     }
 
     // The link may have loaded another screen: the press then lands on the
     // new screen's sprites.
-    pressed_sprite = sprite_list ? button_press_at(sprite_list, x, y) : nullptr;
-    if (!pressed_sprite) return;
-    if (std::strcmp(pressed_sprite->name, "down") == 0) {
-        scroll_down_held = 1;
-        repeat_ticks = 0;
-        redraw_pending = 1;
-    } else if (std::strcmp(pressed_sprite->name, "up") == 0) {
-        scroll_up_held = 1;
-        repeat_ticks = 0;
-        redraw_pending = 1;
+    viewer.input.pressed_sprite = viewer.doc.screen.sprite_list ? button_press_at(viewer.doc.screen.sprite_list, x, y) : nullptr;
+    if (!viewer.input.pressed_sprite) return;
+    if (std::strcmp(viewer.input.pressed_sprite->name, "down") == 0) {
+        viewer.input.scroll_down_held = 1;
+        viewer.input.repeat_ticks = 0;
+        viewer.doc.page.redraw_pending = 1;
+    } else if (std::strcmp(viewer.input.pressed_sprite->name, "up") == 0) {
+        viewer.input.scroll_up_held = 1;
+        viewer.input.repeat_ticks = 0;
+        viewer.doc.page.redraw_pending = 1;
     }
 }
 
 void input_left_up(int x, int y) {
-    scroll_up_held = scroll_down_held = 0;
-    mouse_x = x;
-    mouse_y = y;
-    drag_dx = drag_dy = 0;
+    viewer.input.scroll_up_held = viewer.input.scroll_down_held = 0;
+    viewer.input.mouse_x = x;
+    viewer.input.mouse_y = y;
+    viewer.input.drag_dx = viewer.input.drag_dy = 0;
 
-    if (sprite_list && button_release_at(sprite_list, pressed_sprite, x, y) == 1) {
+    if (viewer.doc.screen.sprite_list && button_release_at(viewer.doc.screen.sprite_list, viewer.input.pressed_sprite, x, y) == 1) {
         // The actions below may replace the screen, and with it the pressed
         // sprite; its name is copied before anything runs.
         char name[SPRITE_NAME_SIZE];
-        std::memcpy(name, pressed_sprite->name, sizeof name);
+        std::memcpy(name, viewer.input.pressed_sprite->name, sizeof name);
         name[sizeof name - 1] = 0;
         if (std::strcmp(name, "exit") == 0) {
             platform_post_quit();
         } else if (std::strcmp(name, "menu") == 0) {
             history_home();
-            redraw_pending = 1;
+            viewer.doc.page.redraw_pending = 1;
         } else if (std::strcmp(name, "music") == 0) {
             open_link("music.zml");
-            redraw_pending = 1;
+            viewer.doc.page.redraw_pending = 1;
         } else if (std::strcmp(name, "help") == 0) {
-            open_link(setup_mode ? "setuphelp.zml" : "help.zml");
-            redraw_pending = 1;
+            open_link(viewer.doc.screen.setup_mode ? "setuphelp.zml" : "help.zml");
+            viewer.doc.page.redraw_pending = 1;
         } else if (std::strcmp(name, "left") == 0) {
-            scroll_position -= viewport.height;
-            redraw_pending = 1;
+            viewer.doc.page.scroll_position -= viewer.doc.screen.viewport.height;
+            viewer.doc.page.redraw_pending = 1;
         } else if (std::strcmp(name, "right") == 0) {
-            scroll_position += viewport.height;
-            redraw_pending = 1;
+            viewer.doc.page.scroll_position += viewer.doc.screen.viewport.height;
+            viewer.doc.page.redraw_pending = 1;
         }
     }
 
-    if (mouse_captured) {
+    if (viewer.input.mouse_captured) {
         platform_capture_mouse(false);
-        mouse_captured = 0;
+        viewer.input.mouse_captured = 0;
     }
-    pressed_sprite = nullptr;
+    viewer.input.pressed_sprite = nullptr;
 }
 
 void input_right_down(int, int) {
@@ -377,11 +347,11 @@ void input_right_down(int, int) {
 // the plasma's blue is below the current threshold, directly in the frame
 // buffer. A surface that cannot be locked skips the step.
 static void dissolve_step(bool from_background) {
-    if (!cover_picture) return;
+    if (!viewer.input.cover_picture) return;
     Surface* frame = &display.frame_buffer;
     Surface* background = nullptr;
     if (from_background) {
-        Sprite* tlo = sprite_list ? sprite_find_by_name(sprite_list, "tlo0") : nullptr;
+        Sprite* tlo = viewer.doc.screen.sprite_list ? sprite_find_by_name(viewer.doc.screen.sprite_list, "tlo0") : nullptr;
         if (!tlo || !tlo->surface) return;
         background = tlo->surface;
     }
@@ -397,9 +367,9 @@ static void dissolve_step(bool from_background) {
     }
     if (background)
         cover_dissolve_in(frame_pixels, frame->width, frame->height, background_pixels,
-                          background->width, background->height, *cover_picture, dissolve_threshold);
+                          background->width, background->height, *viewer.input.cover_picture, viewer.input.dissolve_threshold);
     else
-        cover_dissolve_out(frame_pixels, frame->width, frame->height, *cover_picture, dissolve_threshold);
+        cover_dissolve_out(frame_pixels, frame->width, frame->height, *viewer.input.cover_picture, viewer.input.dissolve_threshold);
     if (background) surface_unlock(background);
     surface_unlock(frame);
 }
@@ -407,41 +377,41 @@ static void dissolve_step(bool from_background) {
 // The stages are tested in the order 1, 3, 2, 4 within one tick, so the tick
 // in which a stage ends also runs the next one.
 static void cover_step() {
-    if (cover_active == 0) cover_state = 0;
+    if (viewer.input.cover_active == 0) viewer.input.cover_state = 0;
 
-    if (cover_state == 1) {  // fading in
-        cover_active = 1;
+    if (viewer.input.cover_state == 1) {  // fading in
+        viewer.input.cover_active = 1;
         dissolve_step(true);
-        dissolve_threshold += 4;
-        if (dissolve_threshold > 256) {
-            dissolve_threshold = 0;
-            cover_state = 3;
+        viewer.input.dissolve_threshold += 4;
+        if (viewer.input.dissolve_threshold > 256) {
+            viewer.input.dissolve_threshold = 0;
+            viewer.input.cover_state = 3;
         }
     }
-    if (cover_state == 3) {  // holding
-        dissolve_threshold = 0;
-        hold_ticks += 1;
-        if (hold_ticks > 100) {
-            hold_ticks = 0;
-            cover_state = 2;
+    if (viewer.input.cover_state == 3) {  // holding
+        viewer.input.dissolve_threshold = 0;
+        viewer.input.hold_ticks += 1;
+        if (viewer.input.hold_ticks > 100) {
+            viewer.input.hold_ticks = 0;
+            viewer.input.cover_state = 2;
         }
     }
-    if (cover_state == 2) {  // fading out to black
+    if (viewer.input.cover_state == 2) {  // fading out to black
         dissolve_step(false);
-        dissolve_threshold += 4;
-        if (dissolve_threshold > 256) {
-            dissolve_threshold = 256;
-            cover_state = 4;
+        viewer.input.dissolve_threshold += 4;
+        if (viewer.input.dissolve_threshold > 256) {
+            viewer.input.dissolve_threshold = 256;
+            viewer.input.cover_state = 4;
         }
     }
-    if (cover_state == 4) {  // finishing: the panel screen takes over
-        cover_picture.reset();
+    if (viewer.input.cover_state == 4) {  // finishing: the panel screen takes over
+        viewer.input.cover_picture.reset();
         platform_window_show(false);
-        load_screen(panel_screen);
+        load_screen(viewer.settings.panel_screen);
         platform_window_show(true);
         platform_show_cursor(true);
-        cover_state = 0;
-        cover_active = 0;
+        viewer.input.cover_state = 0;
+        viewer.input.cover_active = 0;
     }
 }
 
@@ -452,15 +422,15 @@ void input_timer_tick() {
 
     // "up" and "down" held: one step at the first tick after the press, a
     // pause of five ticks, then a step every tick.
-    if (repeat_ticks == 0 || repeat_ticks > 5) {
-        if (scroll_up_held) {
-            scroll_position -= 32;
-            redraw_pending = 1;
+    if (viewer.input.repeat_ticks == 0 || viewer.input.repeat_ticks > 5) {
+        if (viewer.input.scroll_up_held) {
+            viewer.doc.page.scroll_position -= 32;
+            viewer.doc.page.redraw_pending = 1;
         }
-        if (scroll_down_held) {
-            scroll_position += 32;
-            redraw_pending = 1;
+        if (viewer.input.scroll_down_held) {
+            viewer.doc.page.scroll_position += 32;
+            viewer.doc.page.redraw_pending = 1;
         }
     }
-    if (repeat_ticks < INT_MAX) repeat_ticks += 1;
+    if (viewer.input.repeat_ticks < INT_MAX) viewer.input.repeat_ticks += 1;
 }

@@ -22,17 +22,20 @@ void input_left_up(int x, int y);
 void input_right_down(int x, int y);
 void input_timer_tick();
 
-// ---- State ------------------------------------------------------------------
-extern int cover_active;                    // the cover is on the screen
-extern int cover_state;                     // stage of the dissolve
-extern std::unique_ptr<Image> cover_picture;  // "plazma.jpg", held while the cover runs
-extern Sprite* pressed_sprite;
-extern int cursor_is_cross;
-extern int scroll_up_held, scroll_down_held, repeat_ticks;
-extern int dissolve_threshold;              // blue level below which the dissolve has reached a pixel
-extern int hold_ticks;                      // ticks spent holding the cover
-extern int mouse_x, mouse_y;                // last pointer position seen
-extern int drag_dx, drag_dy;                // pointer movement since the left button went down
+// ---- State (the viewer owns it) ----------------------------------------------
+struct InputState {
+    int cover_active = 0;                    // the cover is on the screen
+    int cover_state = 0;                     // stage of the dissolve
+    std::unique_ptr<Image> cover_picture;    // "plazma.jpg", held while the cover runs
+    Sprite* pressed_sprite = nullptr;
+    int cursor_is_cross = 0;
+    int scroll_up_held = 0, scroll_down_held = 0, repeat_ticks = 0;
+    int dissolve_threshold = 0;              // blue level below which the dissolve has reached a pixel
+    int hold_ticks = 0;                      // ticks spent holding the cover
+    int mouse_x = 0, mouse_y = 0;            // last pointer position seen
+    int drag_dx = 0, drag_dy = 0;            // pointer movement since the left button went down
+    int mouse_captured = 0;                  // we asked the platform for the mouse capture
+};
 
 // One pass of the dissolve, in place, over the area the pictures share (each
 // keeps its own row length): every pixel of `frame` whose plasma blue (the
@@ -44,5 +47,5 @@ void cover_dissolve_in(uint32_t* frame, int frame_width, int frame_height,
 void cover_dissolve_out(uint32_t* frame, int frame_width, int frame_height,
                         const Image& plasma, int threshold);
 
-// Back to the start state (tests), and forgetting sprites of a destroyed list.
-void input_reset();
+// Makes sure a pressed button of a destroyed sprite list is forgotten.
+void input_install_destroy_hook();

@@ -19,7 +19,7 @@
 #include "app/music.h"
 #include "app/settings.h"
 #include "app/shell.h"
-#include "common/shown.h"
+#include "app/viewer.h"
 #include "common/strings.h"
 #include "display/display.h"
 #include "document/document.h"
@@ -27,49 +27,47 @@
 #include "platform/platform.h"
 #include "search/search_dialog.h"
 
-HistoryEntry history[HISTORY_SIZE];
 
 namespace {
 
 constexpr size_t TARGET_LIMIT = 1023;  // longer targets are not links of this viewer
 constexpr int SCREEN_NESTING_MAX = 16;
 
-int screen_nesting = 0;  // screen links being loaded, one inside another
 
 bool contains(const char* text, const char* pattern) { return find_substring(pattern, text) >= 0; }
 
 // The selection restored from an entry: area `index` is selected when it is
 // in use.
 void restore_selection(int index) {
-    selected_link = index;
+    viewer.doc.page.selected_link = index;
     clear_link_selection();
-    if (selected_link >= 0 && selected_link < link_area_count) link_areas[selected_link].selected = 1;
+    if (viewer.doc.page.selected_link >= 0 && viewer.doc.page.selected_link < viewer.doc.page.link_area_count) viewer.doc.page.link_areas[viewer.doc.page.selected_link].selected = 1;
 }
 
 // The document on the screen keeps where the reader was.
 void leave_current_position() {
-    if (history_depth > 0 && history_depth <= HISTORY_SIZE) {
-        history[history_depth - 1].scroll_position = scroll_position;
-        history[history_depth - 1].selected_link = selected_link;
+    if (viewer.history.depth > 0 && viewer.history.depth <= HISTORY_SIZE) {
+        viewer.history.entries[viewer.history.depth - 1].scroll_position = viewer.doc.page.scroll_position;
+        viewer.history.entries[viewer.history.depth - 1].selected_link = viewer.doc.page.selected_link;
     }
 }
 
 // Makes room for one more entry when all are in use: the oldest goes.
 void make_room() {
-    if (history_depth < HISTORY_SIZE) return;
-    for (int i = 0; i + 1 < HISTORY_SIZE; i++) history[i] = history[i + 1];
-    history[HISTORY_SIZE - 1].document = nullptr;
-    history[HISTORY_SIZE - 1].sections = nullptr;
-    history[HISTORY_SIZE - 1].saved_link_count = 0;
-    history_depth = HISTORY_SIZE - 1;
+    if (viewer.history.depth < HISTORY_SIZE) return;
+    for (int i = 0; i + 1 < HISTORY_SIZE; i++) viewer.history.entries[i] = viewer.history.entries[i + 1];
+    viewer.history.entries[HISTORY_SIZE - 1].document = nullptr;
+    viewer.history.entries[HISTORY_SIZE - 1].sections = nullptr;
+    viewer.history.entries[HISTORY_SIZE - 1].saved_link_count = 0;
+    viewer.history.depth = HISTORY_SIZE - 1;
 }
 
 void restore_saved_layout(const HistoryEntry& entry) {
-    document_bottom = entry.document->saved_bottom;
+    viewer.doc.page.document_bottom = entry.document->saved_bottom;
     int count = entry.saved_link_count;
     if (count > HISTORY_LINKS) count = HISTORY_LINKS;
-    for (int i = 0; i < count; i++) link_areas[i] = entry.saved_links[i];
-    link_area_count = count;
+    for (int i = 0; i < count; i++) viewer.doc.page.link_areas[i] = entry.saved_links[i];
+    viewer.doc.page.link_area_count = count;
 }
 
 // A document not in the history, or any document named with a section.
@@ -77,12 +75,12 @@ void restore_saved_layout(const HistoryEntry& entry) {
 bool open_anew(const char* name, const char* section) {
     leave_current_position();
     make_room();
-    int d = history_depth;
+    int d = viewer.history.depth;
     MarkupFile* document = markup_file_new(name);
-    history[d].document = document;
-    history[d].saved_link_count = 0;
-    history[d].sections = nullptr;
-    redraw_pending = 1;
+    viewer.history.entries[d].document = document;
+    viewer.history.entries[d].saved_link_count = 0;
+    viewer.history.entries[d].sections = nullptr;
+    viewer.doc.page.redraw_pending = 1;
     if (!markup_parse(document)) {
         // Entry d is not counted, and the next opening replaces it. Only the
         // first failure shows error.zml.
@@ -92,62 +90,62 @@ bool open_anew(const char* name, const char* section) {
         // time its name is opened, and it would be laid out unparsed and
         // unprepared. It is forgotten, so that name fails, and shows
         // error.zml, every time.
-        if (history[d].document == document) history[d].document = nullptr;
+        if (viewer.history.entries[d].document == document) viewer.history.entries[d].document = nullptr;
         return false;
     }
-    prepare_document(document);
-    link_area_count = 0;
-    current_document = document;
+    prepare_document(viewer.doc, document);
+    viewer.doc.page.link_area_count = 0;
+    viewer.doc.page.current_document = document;
     document->layout_done = 0;
-    layout_document();
+    layout_document(viewer.doc);
 
     restore_selection(0);
 
-    scroll_position = 0;
+    viewer.doc.page.scroll_position = 0;
     if (section && document->sections) {
         for (MarkupNode* n = document->sections->first; n; n = n->next)
-            if (n->text && std::strcmp(n->text, section) == 0) scroll_position = n->section_offset;
+            if (n->text && std::strcmp(n->text, section) == 0) viewer.doc.page.scroll_position = n->section_offset;
     }
-    redraw_pending = 1;
-    history_depth = d + 1;
+    viewer.doc.page.redraw_pending = 1;
+    viewer.history.depth = d + 1;
     return true;
 }
 
 // The document in entry k is shown again.
 void show_again(int k) {
-    if (k == history_depth - 1) {
-        scroll_position = 0;
-        redraw_pending = 1;
+    if (k == viewer.history.depth - 1) {
+        viewer.doc.page.scroll_position = 0;
+        viewer.doc.page.redraw_pending = 1;
         return;
     }
     leave_current_position();
-    if (history_depth >= HISTORY_SIZE) {
+    if (viewer.history.depth >= HISTORY_SIZE) {
         // Entry k moves down with the others when the oldest goes.
         static HistoryEntry kept;
-        kept = history[k];
+        kept = viewer.history.entries[k];
         make_room();
-        history[history_depth] = kept;
+        viewer.history.entries[viewer.history.depth] = kept;
     } else {
-        history[history_depth] = history[k];
+        viewer.history.entries[viewer.history.depth] = viewer.history.entries[k];
     }
-    int d = history_depth;
-    HistoryEntry& entry = history[d];
-    link_area_count = 0;
-    current_document = entry.document;
-    redraw_pending = 1;
+    int d = viewer.history.depth;
+    HistoryEntry& entry = viewer.history.entries[d];
+    viewer.doc.page.link_area_count = 0;
+    viewer.doc.page.current_document = entry.document;
+    viewer.doc.page.redraw_pending = 1;
     if (entry.document->layout_done == 1)
         restore_saved_layout(entry);
     else
-        layout_document();
+        layout_document(viewer.doc);
     restore_selection(entry.selected_link);
-    scroll_position = 0;
-    redraw_pending = 1;
-    history_depth = d + 1;
+    viewer.doc.page.scroll_position = 0;
+    viewer.doc.page.redraw_pending = 1;
+    viewer.history.depth = d + 1;
 }
 
 void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
-    if (history_depth < 0 || history_depth >= HISTORY_SIZE) return;
-    HistoryEntry& entry = history[history_depth];
+    if (viewer.history.depth < 0 || viewer.history.depth >= HISTORY_SIZE) return;
+    HistoryEntry& entry = viewer.history.entries[viewer.history.depth];
     // An entry keeps at most HISTORY_LINKS areas; a restore then shows those.
     if (count > HISTORY_LINKS) count = HISTORY_LINKS;
     if (count < 0) count = 0;
@@ -204,7 +202,7 @@ int open_link(const char* target) {
     }
 
     // 5. Music module.
-    if (sound_enabled == 1 && (contains(name, ".mo3") || contains(name, ".xm"))) {
+    if (viewer.sound_enabled == 1 && (contains(name, ".mo3") || contains(name, ".xm"))) {
         if (!music_play(name)) return 0;
     }
 
@@ -216,7 +214,7 @@ int open_link(const char* target) {
     // 7. Program: full screen is left first, then the program starts and the
     // viewer ends.
     if (contains(name, ".exe")) {
-        if (fullscreen == 1 && display_created) platform_window_leave_fullscreen();
+        if (viewer.settings.fullscreen == 1 && viewer.display_created) platform_window_leave_fullscreen();
         platform_start_program(name, nullptr);
         platform_post_quit();
     }
@@ -225,12 +223,12 @@ int open_link(const char* target) {
     // document may name the first again: past SCREEN_NESTING_MAX screens
     // loaded inside one another the link is ignored instead of recursing
     // until the stack runs out.
-    if (!is_setting && contains(name, ".sdl") && screen_nesting < SCREEN_NESTING_MAX) {
-        history_depth = 0;
-        screen_nesting++;
+    if (!is_setting && contains(name, ".sdl") && viewer.history.screen_nesting < SCREEN_NESTING_MAX) {
+        viewer.history.depth = 0;
+        viewer.history.screen_nesting++;
         load_screen(name);
-        screen_nesting--;
-        redraw_pending = 1;
+        viewer.history.screen_nesting--;
+        viewer.doc.page.redraw_pending = 1;
     }
     return 1;
 }
@@ -238,47 +236,47 @@ int open_link(const char* target) {
 int history_find(const char* name) {
     if (!name) return -1;
     for (int i = 0; i < HISTORY_SIZE; i++) {
-        MarkupFile* d = history[i].document;
+        MarkupFile* d = viewer.history.entries[i].document;
         if (d && d->name && std::strcmp(d->name, name) == 0) return i;
     }
     return -1;
 }
 
 int history_back() {
-    if (history_depth == 1) return 0;
-    if (history_depth >= 1 && history_depth <= HISTORY_SIZE) history[history_depth - 1].document = nullptr;
-    int d = history_depth - 2;
+    if (viewer.history.depth == 1) return 0;
+    if (viewer.history.depth >= 1 && viewer.history.depth <= HISTORY_SIZE) viewer.history.entries[viewer.history.depth - 1].document = nullptr;
+    int d = viewer.history.depth - 2;
     if (d < 0) d = 0;
-    HistoryEntry& entry = history[d];
+    HistoryEntry& entry = viewer.history.entries[d];
     if (!entry.document) return 0;
-    link_area_count = 0;
-    current_document = entry.document;
-    document_bottom = 0;
-    redraw_pending = 1;
+    viewer.doc.page.link_area_count = 0;
+    viewer.doc.page.current_document = entry.document;
+    viewer.doc.page.document_bottom = 0;
+    viewer.doc.page.redraw_pending = 1;
     if (entry.document->layout_done == 1) {
         restore_saved_layout(entry);
     } else {
-        int depth = history_depth;
-        history_depth = d;  // layout stores its results into entry d
-        layout_document();
-        history_depth = depth;
+        int depth = viewer.history.depth;
+        viewer.history.depth = d;  // layout stores its results into entry d
+        layout_document(viewer.doc);
+        viewer.history.depth = depth;
     }
-    scroll_position = entry.scroll_position;
+    viewer.doc.page.scroll_position = entry.scroll_position;
     restore_selection(entry.selected_link);
-    redraw_pending = 1;
-    history_depth = d + 1;
+    viewer.doc.page.redraw_pending = 1;
+    viewer.history.depth = d + 1;
     return 1;
 }
 
 void history_home() {
-    if (history_depth > 1) {
-        history_depth = 0;
+    if (viewer.history.depth > 1) {
+        viewer.history.depth = 0;
         history_back();
     }
 }
 
 void history_forget_documents() {
-    for (HistoryEntry& e : history) {
+    for (HistoryEntry& e : viewer.history.entries) {
         e.document = nullptr;
         e.sections = nullptr;
         e.saved_link_count = 0;
@@ -286,18 +284,9 @@ void history_forget_documents() {
 }
 
 void links_install_hooks() {
-    document_hooks.open_link = open_link;
-    document_hooks.save_layout = save_layout;
-    document_hooks.visited_contains = visited_contains;
-    document_hooks.settings_matching = settings_matching;
+    viewer.doc.hooks.open_link = open_link;
+    viewer.doc.hooks.save_layout = save_layout;
+    viewer.doc.hooks.visited_contains = visited_contains;
+    viewer.doc.hooks.settings_matching = settings_matching;
     search_open_link = open_link;
-}
-
-void history_reset() {
-    screen_nesting = 0;
-    history_forget_documents();
-    for (HistoryEntry& e : history) {
-        e.scroll_position = 0;
-        e.selected_link = -1;
-    }
 }

@@ -18,7 +18,12 @@ struct HistoryEntry {
     MarkupFile* sections = nullptr;  // borrowed
 };
 
-extern HistoryEntry history[HISTORY_SIZE];
+// The back stack (the viewer owns it).
+struct History {
+    HistoryEntry entries[HISTORY_SIZE];
+    int depth = 0;           // entries in use
+    int screen_nesting = 0;  // screen links being loaded, one inside another
+};
 
 int open_link(const char* target);
 int history_find(const char* name);
@@ -29,5 +34,3 @@ void history_forget_documents();
 // Fills document_hooks with the dispatcher, the history and the settings,
 // and makes the search open its results through the dispatcher.
 void links_install_hooks();
-// Every entry empty again (tests).
-void history_reset();

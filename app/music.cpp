@@ -9,6 +9,7 @@
 #include "app/links.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/viewer.h"
 #include "platform/platform.h"
 #include "vdisk/vfile.h"
 
@@ -25,18 +26,18 @@ void error_box(const char* text) { platform_message_box("Error", text); }
 int music_check_version() {
     if (platform_music_version_ok()) return 1;
     error_box("BASS version 0.8 was not loaded");
-    sound_enabled = 0;
+    viewer.sound_enabled = 0;
     return 0;
 }
 
 void music_start() {
-    if (sound_enabled == 1 && !platform_audio_open(sample_rate)) {
+    if (viewer.sound_enabled == 1 && !platform_audio_open(viewer.settings.sample_rate)) {
         error_box("Can't initialize sound!");
-        sound_enabled = 0;
+        viewer.sound_enabled = 0;
     }
     // The setting names a link target like any other; when it is a module the
     // dispatcher comes back through music_play.
-    if (sound_enabled == 1) open_link(music_file);
+    if (viewer.sound_enabled == 1) open_link(viewer.settings.music_file);
 }
 
 int music_play(const char* target) {

@@ -18,7 +18,7 @@
 #include "app/input.h"
 #include "app/music.h"
 #include "app/shell.h"
-#include "common/shown.h"
+#include "app/viewer.h"
 #include "display/display.h"
 #include "document/document.h"
 #include "markup/markup.h"
@@ -101,15 +101,15 @@ void print_state() {
     const char* music = music_current_name();
     std::printf("state doc=%s depth=%d scroll=%d selected=%d bottom=%d links=%d cover=%d "
                 "coveractive=%d sound=%d music=%s dialog=%d\n",
-                current_document && current_document->name ? current_document->name : "-",
-                history_depth, scroll_position, selected_link, document_bottom, link_area_count,
-                cover_state, cover_active, sound_enabled, music ? music : "-",
+                viewer.doc.page.current_document && viewer.doc.page.current_document->name ? viewer.doc.page.current_document->name : "-",
+                viewer.history.depth, viewer.doc.page.scroll_position, viewer.doc.page.selected_link, viewer.doc.page.document_bottom, viewer.doc.page.link_area_count,
+                viewer.input.cover_state, viewer.input.cover_active, viewer.sound_enabled, music ? music : "-",
                 search_dialog_is_open() ? 1 : 0);
 }
 
 void print_links() {
-    for (int i = 0; i < link_area_count; i++) {
-        const LinkArea& a = link_areas[i];
+    for (int i = 0; i < viewer.doc.page.link_area_count; i++) {
+        const LinkArea& a = viewer.doc.page.link_areas[i];
         std::printf("link %d %d %d %d %d %d %d %s\n", i, a.left, a.top, a.right, a.bottom, a.selected,
                     a.stay, a.target ? a.target : "-");
     }

@@ -9,16 +9,9 @@
 #include <string>
 
 #include "app/shell.h"
+#include "app/viewer.h"
 #include "platform/platform.h"
 
-char panel_screen[1024];
-char cover_screen[1024];
-char music_file[1024];
-char fullscreen_text[1024];
-char samplerate_text[1024];
-int fullscreen = 0;
-int sample_rate = 0;
-int settings_key = 0;
 
 namespace {
 
@@ -27,7 +20,7 @@ namespace {
 constexpr size_t READ_LIMIT = 255;
 
 void read_value(const char* name, char* buffer) {
-    if (!settings_key) return;
+    if (!viewer.settings.settings_key) return;
     std::string value;
     if (!settings_store_read(name, &value)) return;
     if (value.size() > READ_LIMIT) return;
@@ -59,46 +52,39 @@ int decimal_value(const char* text) {
 int settings_key_open() {
     settings_store_create_software();
     if (!settings_store_key_exists()) return 0;
-    settings_key = 1;
+    viewer.settings.settings_key = 1;
     return 1;
 }
 
 int settings_key_create() {
-    settings_key = settings_store_create_key() ? 1 : 0;
-    return settings_key;
+    viewer.settings.settings_key = settings_store_create_key() ? 1 : 0;
+    return viewer.settings.settings_key;
 }
 
 void settings_read() {
-    read_value("panel", panel_screen);
-    read_value("fullscreen", fullscreen_text);
-    fullscreen = decimal_value(fullscreen_text);
-    read_value("samplerate", samplerate_text);
-    read_value("cover", cover_screen);
-    if (std::strcmp(samplerate_text, "nosound") == 0) {
-        sound_enabled = 0;
+    read_value("panel", viewer.settings.panel_screen);
+    read_value("fullscreen", viewer.settings.fullscreen_text);
+    viewer.settings.fullscreen = decimal_value(viewer.settings.fullscreen_text);
+    read_value("samplerate", viewer.settings.samplerate_text);
+    read_value("cover", viewer.settings.cover_screen);
+    if (std::strcmp(viewer.settings.samplerate_text, "nosound") == 0) {
+        viewer.sound_enabled = 0;
     } else {
-        sample_rate = decimal_value(samplerate_text);
-        if (sample_rate != 44100 && sample_rate != 22050 && sample_rate != 11025) sound_enabled = 0;
+        viewer.settings.sample_rate = decimal_value(viewer.settings.samplerate_text);
+        if (viewer.settings.sample_rate != 44100 && viewer.settings.sample_rate != 22050 && viewer.settings.sample_rate != 11025) viewer.sound_enabled = 0;
     }
-    read_value("music", music_file);
+    read_value("music", viewer.settings.music_file);
 }
 
 int settings_write(const char* name, const char* value) {
-    if (!settings_key) return 0;
+    if (!viewer.settings.settings_key) return 0;
     return settings_store_write(name, value) ? 1 : 0;
 }
 
 int settings_matching(const char* value) {
-    const char* texts[] = {cover_screen, panel_screen, music_file, samplerate_text, fullscreen_text};
+    const char* texts[] = {viewer.settings.cover_screen, viewer.settings.panel_screen, viewer.settings.music_file, viewer.settings.samplerate_text, viewer.settings.fullscreen_text};
     int n = 0;
     for (const char* t : texts)
         if (std::strcmp(t, value) == 0) n++;
     return n;
-}
-
-void settings_reset() {
-    panel_screen[0] = cover_screen[0] = music_file[0] = fullscreen_text[0] = samplerate_text[0] = 0;
-    fullscreen = 0;
-    sample_rate = 0;
-    settings_key = 0;
 }

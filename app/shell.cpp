@@ -18,7 +18,7 @@
 #include "app/script.h"
 #include "app/settings.h"
 #include "app/window.h"
-#include "common/shown.h"
+#include "app/viewer.h"
 #include "display/display.h"
 #include "display/picture.h"
 #include "display/sprite.h"
@@ -71,8 +71,8 @@ bool script_mode = false;
 // group the redraw handles. Sprites of groups 256 and up stay dirty for good
 // (their owners draw them), so they never count.
 bool sprites_need_redraw() {
-    if (sprite_list)
-        for (Sprite* s = sprite_list->head; s; s = s->next)
+    if (viewer.doc.screen.sprite_list)
+        for (Sprite* s = viewer.doc.screen.sprite_list->head; s; s = s->next)
             if (s->dirty && s->group < 256) return true;
     return false;
 }
@@ -92,8 +92,8 @@ void write_history() {
         return;
     }
     bool ok = true;
-    if (visited) {
-        for (MarkupNode* n = visited->first; n; n = n->next) {
+    if (viewer.visited) {
+        for (MarkupNode* n = viewer.visited->first; n; n = n->next) {
             // Reading a file that ends with a line break gives a last, empty
             // node: it is no name, and writing it would add a blank line.
             if (!n->text || !n->text[0]) continue;
@@ -107,14 +107,14 @@ void write_history() {
 }
 
 void shutdown() {
-    cover_picture.reset();
-    if (sprite_list) {
-        sprite_list_destroy(sprite_list);
-        sprite_list = nullptr;
+    viewer.input.cover_picture.reset();
+    if (viewer.doc.screen.sprite_list) {
+        sprite_list_destroy(viewer.doc.screen.sprite_list);
+        viewer.doc.screen.sprite_list = nullptr;
     }
     history_forget_documents();
-    current_document = nullptr;
-    current_font = nullptr;
+    viewer.doc.page.current_document = nullptr;
+    viewer.doc.screen.current_font = nullptr;
     if (display.initialised) display_reset();
     write_history();
     vdisk_unmount();
@@ -146,10 +146,10 @@ int main_loop() {
             if (!platform_get_message(&m)) continue;
             if (m.type == MsgType::Quit) break;
             redraw_left = false;
-            int cover_before = cover_active;
+            int cover_before = viewer.input.cover_active;
             window_proc(m);
             // A tick changes the picture only through the cover or a redraw.
-            if (m.type != MsgType::Timer || cover_before || cover_active) frame_needed = true;
+            if (m.type != MsgType::Timer || cover_before || viewer.input.cover_active) frame_needed = true;
             continue;
         }
         if (search_dialog_is_open()) {
@@ -163,8 +163,8 @@ int main_loop() {
                 platform_wait_message(1000);
             continue;
         }
-        bool work = frame_needed || window_needs_frame || (redraw_pending && !redraw_left) ||
-                    pending_link_set || sprites_need_redraw();
+        bool work = frame_needed || viewer.window_needs_frame || (viewer.doc.page.redraw_pending && !redraw_left) ||
+                    viewer.doc.page.pending_link_set || sprites_need_redraw();
         if (!work) {
             if (script_mode)
                 script_idle();
@@ -172,16 +172,16 @@ int main_loop() {
                 platform_wait_message(1000);
             continue;
         }
-        if (sprite_list) sprite_list_redraw(sprite_list);
-        draw_document();
+        if (viewer.doc.screen.sprite_list) sprite_list_redraw(viewer.doc.screen.sprite_list);
+        draw_document(viewer.doc);
         display_present();
         frame_needed = false;
-        window_needs_frame = 0;
-        redraw_left = redraw_pending != 0;
-        if (pending_link_set == 1) {
-            history_depth = 0;
-            open_link(pending_link);
-            pending_link_set = 0;
+        viewer.window_needs_frame = 0;
+        redraw_left = viewer.doc.page.redraw_pending != 0;
+        if (viewer.doc.page.pending_link_set == 1) {
+            viewer.history.depth = 0;
+            open_link(viewer.doc.page.pending_link);
+            viewer.doc.page.pending_link_set = 0;
             // The link may have opened a document (redraw_pending is set
             // again for it).
             redraw_left = false;
@@ -233,14 +233,14 @@ int zanto_main(int argc, char** argv) {
 
     // 1-3. The visited list comes from the working directory: the archive is
     // not mounted yet.
-    setup_mode = 0;
-    sprite_list = nullptr;
-    visited = markup_file_new(HISTORY_PATH);
-    markup_parse(visited);
+    viewer.doc.screen.setup_mode = 0;
+    viewer.doc.screen.sprite_list = nullptr;
+    viewer.visited = markup_file_new(HISTORY_PATH);
+    markup_parse(viewer.visited);
 
     // 4. The mode.
-    setup_mode = argument_text == "setup" ? 1 : 0;
-    no_cover = argument_text == "nocover" ? 1 : 0;
+    viewer.doc.screen.setup_mode = argument_text == "setup" ? 1 : 0;
+    viewer.no_cover = argument_text == "nocover" ? 1 : 0;
 
     // 5. The archive. Failing to mount it is a failure of the run.
     if (!vdisk_mount(ARCHIVE_PATH)) {
@@ -252,60 +252,60 @@ int zanto_main(int argc, char** argv) {
     }
 
     // 6. The cover's plasma picture.
-    if (!setup_mode && !no_cover) cover_picture = picture_load_jpeg("plazma.jpg");
+    if (!viewer.doc.screen.setup_mode && !viewer.no_cover) viewer.input.cover_picture = picture_load_jpeg("plazma.jpg");
 
     // 7. The window system.
     if (!window_class_register()) {
         std::fprintf(stderr, "zanto: the window system is not available\n");
-        cover_picture.reset();
+        viewer.input.cover_picture.reset();
         vdisk_unmount();
         script_close();
         return 0;
     }
 
     // 8-9. Sound.
-    sound_enabled = 1;
-    if (!setup_mode) music_check_version();  // clears sound_enabled when the library is unusable
+    viewer.sound_enabled = 1;
+    if (!viewer.doc.screen.setup_mode) music_check_version();  // clears sound_enabled when the library is unusable
 
     // 10. The settings key. Without it the settings screen runs first.
     if (!settings_key_open()) {
-        if (!setup_mode) {
+        if (!viewer.doc.screen.setup_mode) {
             open_link("setup.exe");
             shutdown();
             script_close();
             return 0;
         }
         settings_key_create();
-        first_setup = 1;
+        viewer.first_setup = 1;
     }
     settings_read();
 
     // 11. The first screen.
-    if (setup_mode) {
+    if (viewer.doc.screen.setup_mode) {
         load_screen("setup.sdl");
-        redraw_pending = 1;
-        cover_state = 0;
-    } else if (no_cover) {
+        viewer.doc.page.redraw_pending = 1;
+        viewer.input.cover_state = 0;
+    } else if (viewer.no_cover) {
         platform_show_cursor(true);
-        load_screen(panel_screen);
-        redraw_pending = 1;
+        load_screen(viewer.settings.panel_screen);
+        viewer.doc.page.redraw_pending = 1;
     } else {
         platform_show_cursor(false);
-        load_screen(cover_screen);
-        redraw_pending = 1;
+        load_screen(viewer.settings.cover_screen);
+        viewer.doc.page.redraw_pending = 1;
     }
 
     // 12. The music, once the first screen's start document has been opened.
-    if (!setup_mode) music_start();
+    if (!viewer.doc.screen.setup_mode) music_start();
 
     // 13-15. The cover brings the background in itself.
-    if (!setup_mode && !no_cover) {
-        if (Sprite* background = sprite_find_by_name(sprite_list, "tlo0")) background->dirty = 0;
+    if (!viewer.doc.screen.setup_mode && !viewer.no_cover) {
+        if (Sprite* background = sprite_find_by_name(viewer.doc.screen.sprite_list, "tlo0")) background->dirty = 0;
     }
-    if (!setup_mode) sprite_list_redraw(sprite_list);
-    if (!setup_mode && !no_cover) {
-        cover_state = 1;
-        cover_active = 1;
+    if (!viewer.doc.screen.setup_mode) sprite_list_redraw(viewer.doc.screen.sprite_list);
+    if (!viewer.doc.screen.setup_mode && !viewer.no_cover) {
+        viewer.input.cover_state = 1;
+        viewer.input.cover_active = 1;
     }
 
     // 16.

@@ -4,23 +4,20 @@
 #include <cstring>
 
 #include "app/shell.h"
+#include "app/viewer.h"
 #include "markup/markup.h"
 
-int sound_enabled = 0;
-int first_setup = 0;
-int no_cover = 0;
-MarkupFile* visited = nullptr;
 
 int visited_contains(const char* name) {
-    if (!name || !visited) return 0;
-    for (MarkupNode* n = visited->first; n; n = n->next)
+    if (!name || !viewer.visited) return 0;
+    for (MarkupNode* n = viewer.visited->first; n; n = n->next)
         if (n->text && std::strcmp(n->text, name) == 0) return 1;
     return 0;
 }
 
 void visited_add(const char* name) {
-    if (!visited || !name) return;
-    MarkupNode* n = markup_node_append(visited);
+    if (!viewer.visited || !name) return;
+    MarkupNode* n = markup_node_append(viewer.visited);
     n->type = NODE_TEXT;
     n->kind = KIND_WORD;
     markup_node_set_text(n, name);

@@ -5,17 +5,16 @@
 
 #include "app/input.h"
 #include "app/links.h"
+#include "app/viewer.h"
 #include "search/search_dialog.h"
 
 const char* const WINDOW_TITLE = "Zanto #3 (0.1.65) win32";
-int main_window = 0;
-int window_needs_frame = 0;
 
 int window_class_register() { return platform_init() ? 1 : 0; }
 
 int window_create(int width, int height, int fullscreen) {
-    main_window = platform_window_create(width, height, fullscreen == 1, WINDOW_TITLE) ? 1 : 0;
-    return main_window;
+    viewer.main_window = platform_window_create(width, height, fullscreen == 1, WINDOW_TITLE) ? 1 : 0;
+    return viewer.main_window;
 }
 
 void window_proc(const Message& message) {
@@ -33,7 +32,7 @@ void window_proc(const Message& message) {
     // Closing the window (Alt+F4 included) destroys it, and the destruction
     // asks for the quit message.
     case MsgType::Close: platform_post_quit(); break;
-    case MsgType::Paint: window_needs_frame = 1; break;
+    case MsgType::Paint: viewer.window_needs_frame = 1; break;
     case MsgType::Quit: break;
     }
 }

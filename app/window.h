@@ -9,8 +9,5 @@ extern const char* const WINDOW_TITLE;  // "Zanto #3 (0.1.65) win32"
 int window_class_register();
 // Creates the borderless window, centred (or full screen); 1 or 0.
 int window_create(int width, int height, int fullscreen);
-extern int main_window;  // 1 once the window exists
 // Hands one message to its handler.
 void window_proc(const Message& message);
-// Set by a Paint message: the window needs the frame again.
-extern int window_needs_frame;

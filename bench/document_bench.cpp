@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "common/shown.h"
+#include "document/document.h"
 #include "display/display.h"
 #include "display/font.h"
 #include "display/sprite.h"
@@ -20,6 +20,9 @@
 #include "tools/imagekit.h"
 
 namespace {
+
+// The engine's state, one for the whole run.
+DocumentView dv;
 
 void write_bmp(const std::string& path, int w, int h, uint32_t (*pixel)(int, int, int), int arg) {
     Canvas c = canvas_new(w, h);
@@ -52,20 +55,20 @@ struct World {
         write_bmp("font1.bmp", 106 * 7, 14, font_pixel, 0);
         write_bmp("tlo0.bmp", 800, 600, back_pixel, 0);
         display_init(800, 600, 0);
-        sprite_list = sprite_list_create();
-        font_add(sprite_list, "font1.bmp", "font1.bmp");
-        viewport.left = 100;
-        viewport.top = 80;
-        viewport.width = 600;
-        viewport.height = 440;
-        viewport.right = 700;
-        viewport.bottom = 520;
-        viewport.clip = Rect{100, 80, 700, 521};
-        back_sprite = sprite_add_bitmap(sprite_list, "tlo0.bmp", "back", 100, 80, 0, 256);
-        back_sprite->frame_x[0] = 100;
-        back_sprite->frame_y[0] = 80;
-        back_sprite->frame_w[0] = 600;
-        back_sprite->frame_h[0] = 441;
+        dv.screen.sprite_list = sprite_list_create();
+        font_add(dv.screen.sprite_list, "font1.bmp", "font1.bmp");
+        dv.screen.viewport.left = 100;
+        dv.screen.viewport.top = 80;
+        dv.screen.viewport.width = 600;
+        dv.screen.viewport.height = 440;
+        dv.screen.viewport.right = 700;
+        dv.screen.viewport.bottom = 520;
+        dv.screen.viewport.clip = Rect{100, 80, 700, 521};
+        dv.screen.back_sprite = sprite_add_bitmap(dv.screen.sprite_list, "tlo0.bmp", "back", 100, 80, 0, 256);
+        dv.screen.back_sprite->frame_x[0] = 100;
+        dv.screen.back_sprite->frame_y[0] = 80;
+        dv.screen.back_sprite->frame_w[0] = 600;
+        dv.screen.back_sprite->frame_h[0] = 441;
     }
 };
 
@@ -113,16 +116,16 @@ void BM_PrepareAndLayout1MiB(benchmark::State& state) {
         state.PauseTiming();
         MarkupFile* file = parse("article.zml", text);
         state.ResumeTiming();
-        prepare_document(file);
-        current_document = file;
+        prepare_document(dv, file);
+        dv.page.current_document = file;
         file->layout_done = 0;
-        layout_document();
-        benchmark::DoNotOptimize(document_bottom);
+        layout_document(dv);
+        benchmark::DoNotOptimize(dv.page.document_bottom);
         state.PauseTiming();
-        current_document = nullptr;
-        link_area_count = 0;
-        document_forget_screen();  // the last word is about to be freed
-        back_sprite = sprite_find_by_name(sprite_list, "back");
+        dv.page.current_document = nullptr;
+        dv.page.link_area_count = 0;
+        document_forget_screen(dv);  // the last word is about to be freed
+        dv.screen.back_sprite = sprite_find_by_name(dv.screen.sprite_list, "back");
         markup_file_free(file);
         state.ResumeTiming();
     }
@@ -134,9 +137,9 @@ BENCHMARK(BM_PrepareAndLayout1MiB)->Unit(benchmark::kMillisecond);
 void copy_viewport(const std::vector<uint32_t>& source) {
     uint32_t* frame = display.frame_buffer.pixels.data();
     const int stride = display.frame_buffer.width;
-    for (int y = viewport.top; y <= viewport.bottom; ++y)
-        std::memcpy(frame + size_t(y) * stride + viewport.left, source.data() + size_t(y) * stride + viewport.left,
-                    size_t(viewport.width) * 4);
+    for (int y = dv.screen.viewport.top; y <= dv.screen.viewport.bottom; ++y)
+        std::memcpy(frame + size_t(y) * stride + dv.screen.viewport.left, source.data() + size_t(y) * stride + dv.screen.viewport.left,
+                    size_t(dv.screen.viewport.width) * 4);
 }
 
 void BM_CopyViewport(benchmark::State& state) {
@@ -155,19 +158,19 @@ BENCHMARK(BM_CopyViewport)->Unit(benchmark::kMicrosecond);
 void BM_DrawViewportOfText(benchmark::State& state) {
     world();
     MarkupFile* file = parse("screenful.zml", article(6000));
-    prepare_document(file);
-    current_document = file;
+    prepare_document(dv, file);
+    dv.page.current_document = file;
     file->layout_done = 0;
-    layout_document();
-    redraw_pending = 1;
-    draw_document();  // the first drawing sorts the nodes by colour
+    layout_document(dv);
+    dv.page.redraw_pending = 1;
+    draw_document(dv);  // the first drawing sorts the nodes by colour
 
     int scroll = 0;
     for (auto _ : state) {
         scroll = (scroll + 14) % 200;
-        scroll_position = scroll;
-        redraw_pending = 1;
-        draw_document();
+        dv.page.scroll_position = scroll;
+        dv.page.redraw_pending = 1;
+        draw_document(dv);
         benchmark::ClobberMemory();
     }
 
@@ -183,14 +186,14 @@ void BM_DrawViewportOfText(benchmark::State& state) {
     t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
         scroll = (scroll + 14) % 200;
-        scroll_position = scroll;
-        redraw_pending = 1;
-        draw_document();
+        dv.page.scroll_position = scroll;
+        dv.page.redraw_pending = 1;
+        draw_document(dv);
     }
     const double draw = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
     state.counters["copies"] = draw / copy;
-    state.counters["document_bottom"] = document_bottom;
-    current_document = nullptr;
+    state.counters["document_bottom"] = dv.page.document_bottom;
+    dv.page.current_document = nullptr;
 }
 BENCHMARK(BM_DrawViewportOfText)->Unit(benchmark::kMicrosecond);
 

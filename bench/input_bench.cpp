@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/input.h"
-#include "common/shown.h"
+#include "app/viewer.h"
 #include "display/display.h"
 #include "display/sprite.h"
 
@@ -80,24 +80,24 @@ void BM_CoverTimerTick(benchmark::State& state) {
     display.frame_buffer.width = W;
     display.frame_buffer.height = H;
     display.frame_buffer.pixels = p.frame;
-    sprite_list = sprite_list_create();
-    Sprite* tlo = sprite_alloc(sprite_list);
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    Sprite* tlo = sprite_alloc(viewer.doc.screen.sprite_list);
     std::strcpy(tlo->name, "tlo0");
     tlo->surface = surface_create(p.background.data(), W, H, 0);
-    cover_picture = std::make_unique<Image>(p.plasma);
-    cover_active = 1;
+    viewer.input.cover_picture = std::make_unique<Image>(p.plasma);
+    viewer.input.cover_active = 1;
     int threshold = 0;
     for (auto _ : state) {
-        cover_state = 1;
-        dissolve_threshold = threshold;
+        viewer.input.cover_state = 1;
+        viewer.input.dissolve_threshold = threshold;
         input_timer_tick();
         benchmark::ClobberMemory();
         threshold = threshold >= 252 ? 0 : threshold + 4;
     }
     state.SetItemsProcessed(state.iterations() * W * H);
-    sprite_list_destroy(sprite_list);
-    sprite_list = nullptr;
-    input_reset();
+    sprite_list_destroy(viewer.doc.screen.sprite_list);
+    viewer.doc.screen.sprite_list = nullptr;
+    viewer_reset();
     display_reset();
 }
 BENCHMARK(BM_CoverTimerTick);

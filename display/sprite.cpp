@@ -11,7 +11,6 @@
 #include "display/font.h"
 #include "display/picture.h"
 
-Sprite* line_sprite = nullptr;
 void (*sprite_list_destroy_hook)(SpriteList* list) = nullptr;
 
 namespace {
@@ -82,8 +81,6 @@ void sprite_list_destroy(SpriteList* list)
             surface_release(sprite->surface);
         if (sprite->glyph_mask && released.insert(sprite->glyph_mask).second)
             surface_release(sprite->glyph_mask);
-        if (sprite == line_sprite)
-            line_sprite = nullptr;
         delete sprite;
         sprite = next;
     }
@@ -272,13 +269,13 @@ void sprite_list_redraw(SpriteList* list)
     }
 }
 
-void draw_line(int x_from, int x_to, int y, Rect clip)
+void draw_line(Sprite* line, int x_from, int x_to, int y, Rect clip)
 {
     if (y < clip.top || y > int64_t{clip.bottom} - 1)
         return;
     // Only the top and bottom of `clip` matter: the line runs from x_from to
     // x_to (at most the picture's width).
-    sprite_blit_clipped(line_sprite, x_from, y, 0, Rect{x_from, clip.top, x_to, clip.bottom});
+    sprite_blit_clipped(line, x_from, y, 0, Rect{x_from, clip.top, x_to, clip.bottom});
 }
 
 Sprite* sprite_find_by_name(SpriteList* list, const char* name)

@@ -64,8 +64,9 @@ void sprite_blit(Sprite* sprite, int x, int y, int frame);
 void sprite_blit_clipped(Sprite* sprite, int x, int y, int frame, Rect clip);
 void sprite_blit_partial(Sprite* sprite, int x, int y, int fraction, int frame, Rect clip);
 void sprite_list_redraw(SpriteList* list);
-void draw_line(int x_from, int x_to, int y, Rect clip);
-extern Sprite* line_sprite;  // the underline picture, set by screen loading
+// Underlines from x_from to x_to at y with the picture `line` (the screen's
+// "linia.jpg"; null draws nothing).
+void draw_line(Sprite* line, int x_from, int x_to, int y, Rect clip);
 
 Sprite* sprite_find_by_name(SpriteList* list, const char* name);
 Sprite* sprite_find_at(SpriteList* list, int x, int y, int kind_mask);

@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 #include "display/display.h"
+#include "document/engine.h"
 
 struct MarkupFile;
 struct MarkupNode;
 struct Sprite;
+struct SpriteList;
 
 // ---- Link areas -------------------------------------------------------------
 
@@ -19,28 +21,14 @@ struct LinkArea {
 };
 
 constexpr int LINK_AREA_MAX = 10240;
-extern LinkArea link_areas[LINK_AREA_MAX];
-extern int link_area_count;
 
-// ---- The screen's document area (set by screen loading) -----------------------
-
-struct Viewport {
-    int32_t left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
-    Rect clip;  // {left, top, right, bottom + 1}
-};
-extern Viewport viewport;
-extern Sprite* back_sprite;        // background under the viewport ("back")
-extern Sprite* title_back_sprite;  // background under the title area (second "title")
-extern Rect title_rect;
-extern Sprite* tick_sprite;        // "ptaszek.bmp"
-
-// ---- Seams to the shell -------------------------------------------------------
-// The engine is built and tested before the shell; the shell fills these in.
+// ---- Seams to the viewer --------------------------------------------------------
+// The engine is built and tested below the viewer; the viewer fills these in.
 
 struct DocumentHooks {
     // Opens a link target (IMMLINK without ".zml"); may be null in tests.
     int (*open_link)(const char* target) = nullptr;
-    // Layout's results for the current history entry (history_depth).
+    // Layout's results for the current history entry.
     void (*save_layout)(const LinkArea* areas, int count, MarkupFile* sections) = nullptr;
     // The visited list.
     int (*visited_contains)(const char* name) = nullptr;
@@ -48,37 +36,87 @@ struct DocumentHooks {
     // "fullscreen", as last read) have the text `value`.
     int (*settings_matching)(const char* value) = nullptr;
 };
-extern DocumentHooks document_hooks;
+
+// ---- The screen a document is shown on -------------------------------------------
+// Filled by screen loading; the engine reads it and keeps the fonts and the
+// page bar it found there. Every sprite belongs to `sprite_list`.
+
+struct Viewport {
+    int32_t left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+    Rect clip;  // {left, top, right, bottom + 1}
+};
+
+struct Screen {
+    SpriteList* sprite_list = nullptr;  // the sprites of the current screen
+    Viewport viewport;                  // the document area ("viewport")
+    Sprite* back_sprite = nullptr;        // background under the viewport ("back")
+    Sprite* title_back_sprite = nullptr;  // background under the title area (second "title")
+    Rect title_rect;
+    Sprite* tick_sprite = nullptr;      // "ptaszek.bmp"
+    Sprite* line_sprite = nullptr;      // the underline picture ("linia.jpg")
+    Sprite* page_bar = nullptr;         // the screen's "page" bar, found by each layout
+    Sprite* current_font = nullptr;     // survives between documents; forgotten with the screen
+    int setup_mode = 0;                 // the settings screen: links to settings get ticks
+    // Counts screen changes, so that a layout interrupted by one (an
+    // immediate link that loads another screen) can tell that its document
+    // is stale.
+    uint32_t generation = 0;
+};
+
+// ---- The shown document ----------------------------------------------------------
+
+struct Page {
+    MarkupFile* current_document = nullptr;  // borrowed from the viewer's documents
+    int scroll_position = 0;  // pixels; the reader moves it, layout zeroes it, drawing clamps it
+    int document_bottom = -1; // lowest pen_y of the last layout outside STAY pages; -1 for none
+    int redraw_pending = 0;   // set by whatever changes what should be seen, cleared by drawing
+    int selected_link = -1;   // index into link_areas, -1 for none
+    LinkArea link_areas[LINK_AREA_MAX];
+    int link_area_count = 0;
+    // An immediate link to a document met during layout, opened after the frame.
+    int pending_link_set = 0;
+    char pending_link[1024] = {};
+    // The scroll position and document bottom the page bar was last set for:
+    // a document restored from the history without a layout may have another
+    // length at the same scroll position.
+    int bar_scroll = -1;
+    int32_t bar_bottom = -1;
+};
+
+// ---- Everything the engine works on -------------------------------------------------
+// The viewer owns one and hands it to every function of the engine; tests
+// make their own. A fresh DocumentView is the engine's start state.
+
+struct DocumentView {
+    Screen screen;
+    Page page;
+    LineState line;  // the line being built; colours and the last word survive layouts
+    DocumentHooks hooks;
+};
 
 // ---- Preparation ---------------------------------------------------------------
 
-extern Sprite* current_font;  // survives between documents; cleared when the screen changes
-int prepare_document(MarkupFile* file);
+int prepare_document(DocumentView& view, MarkupFile* file);
 
 // ---- Layout --------------------------------------------------------------------
 
-void layout_document();
+// Lays out the page's current document on the screen.
+void layout_document(DocumentView& view);
 uint32_t parse_color(const char* value);
-extern Sprite* page_bar;
 
 // Line building (used by layout).
-void place_node(MarkupNode* node);
-void flush_line();
-void add_link_area(int left, int top, int right, int bottom, const char* target);
+void place_node(DocumentView& view, MarkupNode* node);
+void flush_line(DocumentView& view);
+void add_link_area(DocumentView& view, int left, int top, int right, int bottom, const char* target);
 
 // ---- Drawing -------------------------------------------------------------------
 
-void draw_document();
-extern int bar_scroll;
+// Draws the page into the frame buffer when a redraw is pending.
+void draw_document(DocumentView& view);
 
-// Forgets every pointer into the current sprite list (current_font, the page
-// bar, the backing sprites, the tick, the last placed word and its font). The
-// shell calls it when the sprite list is destroyed, before the new screen's
-// viewport and backing sprites are set up again. Colours are kept, as they
-// are kept from one document to the next.
-void document_forget_screen();
-
-// Back to the start state: document_forget_screen(), no link areas, an empty
-// viewport and title area, the line state and colours of a fresh start. The
-// hooks are left alone (the shell sets them once). Tests use it.
-void document_reset();
+// Forgets every pointer into the current sprite list (the current font, the
+// page bar, the backing sprites, the tick, the underline, the last placed
+// word and its font). The viewer calls it when the sprite list is destroyed,
+// before the new screen's viewport and backing sprites are set up again.
+// Colours are kept, as they are kept from one document to the next.
+void document_forget_screen(DocumentView& view);

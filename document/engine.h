@@ -1,7 +1,7 @@
-// State shared by the parts of the document engine: the line state that the
-// tag walk sets and the line building uses, and a few helpers. Not for use
-// outside document/ except by the engine's own tests, which look at the
-// line state to check the walk.
+// The parts of the document engine share these: the line state that the tag
+// walk sets and the line building uses (a DocumentView holds it), and a few
+// helpers. Not for use outside document/ except by the engine's own tests,
+// which look at the line state to check the walk.
 #pragma once
 #include <cstdint>
 #include <unordered_set>
@@ -27,7 +27,6 @@ struct LineState {
     MarkupNode* last_text_node = nullptr;   // survives from one layout to the next
     int32_t room_after_last = 0;            // survives from one layout to the next
 };
-extern LineState line_state;
 
 // The `kind` of the text node a dot leader inserts into the document. Parsed
 // nodes never have it, so a later layout of the same document (one brought
@@ -35,9 +34,10 @@ extern LineState line_state;
 // remakes it instead of inserting a second one.
 constexpr int32_t KIND_DOT_LEADER = 64;
 
+struct DocumentView;
 // Resets the fields that a layout starts afresh (everything but the colours,
 // the last text node and the room after it).
-void line_state_start();
+void line_state_start(DocumentView& view);
 
 // Saturating conversion for sums that documents could push past 32 bits.
 inline int32_t clamp32(int64_t v) {
@@ -51,16 +51,7 @@ int32_t node_space_width(const MarkupNode* node);
 // A picture is an IMG tag node; everything placed that is not one is text.
 inline bool node_is_picture(const MarkupNode* node) { return node->type == NODE_TAG; }
 
-// The document_bottom for which the page bar was last set (with bar_scroll):
-// a document restored from the history without a layout may have another
-// length at the same scroll position.
-extern int32_t bar_bottom;
-
 // TITLE values that have lost their quotes already: each loses them once,
 // though it may begin with a quote again afterwards. Documents are never
 // freed, so the addresses stay theirs.
 extern std::unordered_set<const MarkupAttribute*> unquoted_titles;
-
-// Counts screen changes, so that a layout interrupted by one (an immediate
-// link that loads another screen) can tell that its document is stale.
-extern uint32_t screen_generation;

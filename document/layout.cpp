@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include "common/shown.h"
 #include "common/strings.h"
 #include "display/font.h"
 #include "display/sprite.h"
@@ -21,6 +20,7 @@ namespace {
 
 // Walk state of one layout.
 struct Walk {
+    DocumentView* view = nullptr;
     MarkupFile* document = nullptr;
     bool preformatted = false;
     // The section names of the document, for lookups that stay fast however
@@ -59,16 +59,16 @@ int32_t read_number(const char* value) {
     return static_cast<int32_t>(v);
 }
 
-void end_line() { flush_line(); }
+void end_line(DocumentView& v) { flush_line(v); }
 
-bool sprite_on_screen(const Sprite* sprite) {
-    if (!sprite || !sprite_list) return false;
-    for (const Sprite* s = sprite_list->head; s; s = s->next)
+bool sprite_on_screen(const DocumentView& v, const Sprite* sprite) {
+    if (!sprite || !v.screen.sprite_list) return false;
+    for (const Sprite* s = v.screen.sprite_list->head; s; s = s->next)
         if (s == sprite) return true;
     return false;
 }
 
-void set_alignment(int32_t a) { line_state.alignment = a; }
+void set_alignment(DocumentView& v, int32_t a) { v.line.alignment = a; }
 
 // ---- Dot leaders ----------------------------------------------------------------
 
@@ -94,7 +94,8 @@ void insert_dot_leader(MarkupFile* file, MarkupNode* after, Sprite* font, int64_
 }
 
 void dot_leader(Walk& walk, MarkupNode* tag) {
-    LineState& ls = line_state;
+    DocumentView& v = *walk.view;
+    LineState& ls = v.line;
     // The leader an earlier layout of this document inserted right after the
     // tag: it is remade, not measured as an item of the leader.
     MarkupNode* earlier = tag->next && tag->next->kind == KIND_DOT_LEADER ? tag->next : nullptr;
@@ -118,7 +119,7 @@ void dot_leader(Walk& walk, MarkupNode* tag) {
     // gone with that screen's sprite list: it counts only while its font is
     // still one of the current screen's sprites.
     MarkupNode* last = ls.last_text_node;
-    Sprite* font = last && sprite_on_screen(last->font) ? last->font : nullptr;
+    Sprite* font = last && sprite_on_screen(v, last->font) ? last->font : nullptr;
     if (font && !last->space_after) {
         last->space_after = 1;
         last->width = clamp32(int64_t(last->width) + font->space_width);
@@ -144,26 +145,27 @@ void dot_leader(Walk& walk, MarkupNode* tag) {
 // ---- PAGE -------------------------------------------------------------------------
 
 void page(Walk& walk, MarkupNode* tag) {
-    LineState& ls = line_state;
-    end_line();
+    DocumentView& v = *walk.view;
+    LineState& ls = v.line;
+    end_line(v);
     ls.stay = 0;
     int64_t target_y = ls.pen_y;
     for (MarkupAttribute* a = tag->attributes; a; a = a->next) {
-        const char* v = a->value;
+        const char* val = a->value;
         if (is_attr(a, "START")) {
-            ls.column_left = clamp32(viewport.left + int64_t(read_number(v)) * viewport.width / 100);
+            ls.column_left = clamp32(v.screen.viewport.left + int64_t(read_number(val)) * v.screen.viewport.width / 100);
         } else if (is_attr(a, "END")) {
             // Counted from the screen's left edge, not the viewport's.
-            ls.column_right = clamp32(int64_t(read_number(v)) * viewport.width / 100);
+            ls.column_right = clamp32(int64_t(read_number(val)) * v.screen.viewport.width / 100);
         } else if (is_attr(a, "Y")) {
-            if (v && v[0] == '#') {
-                auto found = walk.sections.find(std::string_view(v));
-                if (found != walk.sections.end()) target_y = int64_t(found->second->section_offset) + viewport.top;
+            if (val && val[0] == '#') {
+                auto found = walk.sections.find(std::string_view(val));
+                if (found != walk.sections.end()) target_y = int64_t(found->second->section_offset) + v.screen.viewport.top;
             } else {
-                target_y = int64_t(read_number(v)) + viewport.top;
+                target_y = int64_t(read_number(val)) + v.screen.viewport.top;
             }
         } else if (is_attr(a, "STAY")) {
-            ls.stay = read_number(v);
+            ls.stay = read_number(val);
         }
     }
     ls.pen_y = clamp32(target_y);
@@ -183,6 +185,7 @@ void page(Walk& walk, MarkupNode* tag) {
 // ---- SECTION ----------------------------------------------------------------------
 
 void section(Walk& walk, MarkupNode* tag) {
+    DocumentView& v = *walk.view;
     MarkupFile* doc = walk.document;
     for (MarkupAttribute* a = tag->attributes; a; a = a->next) {
         if (!is_attr(a, "NAME") || !a->value) continue;
@@ -193,7 +196,7 @@ void section(Walk& walk, MarkupNode* tag) {
         if (!node) return;
         markup_node_set_text(node, a->value);
         node->type = NODE_TEXT;
-        node->section_offset = clamp32(int64_t(line_state.pen_y) - viewport.top);
+        node->section_offset = clamp32(int64_t(v.line.pen_y) - v.screen.viewport.top);
         walk.sections.emplace(std::string_view(node->text), node);
     }
 }
@@ -203,20 +206,21 @@ void section(Walk& walk, MarkupNode* tag) {
 // Returns false when the link replaced the document being laid out: the walk
 // must then stop, its document is no longer the one shown.
 bool immediate_link(Walk& walk, MarkupNode* tag) {
+    DocumentView& v = *walk.view;
     for (MarkupAttribute* a = tag->attributes; a; a = a->next) {
         if (!is_attr(a, "NAME") || !a->value) continue;
-        const char* v = a->value;
-        if (find_substring(".zml", v) == -1) {
-            if (!document_hooks.open_link || layout_depth >= LAYOUT_DEPTH_MAX) continue;
-            const uint32_t generation = screen_generation;
-            document_hooks.open_link(v);
-            if (current_document != walk.document || screen_generation != generation) return false;
-        } else if (std::strlen(v) < sizeof pending_link) {
+        const char* val = a->value;
+        if (find_substring(".zml", val) == -1) {
+            if (!v.hooks.open_link || layout_depth >= LAYOUT_DEPTH_MAX) continue;
+            const uint32_t generation = v.screen.generation;
+            v.hooks.open_link(val);
+            if (v.page.current_document != walk.document || v.screen.generation != generation) return false;
+        } else if (std::strlen(val) < sizeof v.page.pending_link) {
             // Opened after the current frame, with the history restarted. A
             // target too long for the buffer is not taken: cut short, it
             // would name another file.
-            std::strcpy(pending_link, v);
-            pending_link_set = 1;
+            std::strcpy(v.page.pending_link, val);
+            v.page.pending_link_set = 1;
         }
     }
     return true;
@@ -226,18 +230,19 @@ bool immediate_link(Walk& walk, MarkupNode* tag) {
 
 // Acts on one tag; false stops the walk.
 bool tag(Walk& walk, MarkupNode* node) {
-    LineState& ls = line_state;
+    DocumentView& v = *walk.view;
+    LineState& ls = v.line;
     const bool open = node->kind != KIND_CLOSE;
     const char* name = node->text;
     if (!name || !name[0]) return true;
     switch (name[0]) {
     case 'B':
-        if (is(node, "B")) end_line();
+        if (is(node, "B")) end_line(v);
         break;
     case 'C':
         if (is(node, "C")) {
-            end_line();
-            set_alignment(open ? ALIGN_LINE_CENTRE : ALIGN_LINE_LEFT);
+            end_line(v);
+            set_alignment(v, open ? ALIGN_LINE_CENTRE : ALIGN_LINE_LEFT);
         } else if (is(node, "COLOR")) {
             for (MarkupAttribute* a = node->attributes; a; a = a->next) {
                 if (is_attr(a, "NAME") || is_attr(a, "TEXT")) ls.text_color = parse_color(a->value);
@@ -248,12 +253,12 @@ bool tag(Walk& walk, MarkupNode* node) {
     case 'D':
         if (is(node, "DOTS")) {
             if (open) dot_leader(walk, node);
-            else end_line();
+            else end_line(v);
         }
         break;
     case 'I':
         if (is(node, "IMG")) {
-            if (node->picture) place_node(node);  // an IMG without a picture takes no room
+            if (node->picture) place_node(v, node);  // an IMG without a picture takes no room
         } else if (is(node, "IMMLINK")) {
             return immediate_link(walk, node);
         }
@@ -261,23 +266,23 @@ bool tag(Walk& walk, MarkupNode* node) {
     case 'J':
         if (is(node, "J")) {
             if (open) {
-                end_line();
-                set_alignment(ALIGN_LINE_JUSTIFY);
+                end_line(v);
+                set_alignment(v, ALIGN_LINE_JUSTIFY);
             } else {
                 // The last line of a justified block is flush left.
-                set_alignment(ALIGN_LINE_LEFT);
-                end_line();
+                set_alignment(v, ALIGN_LINE_LEFT);
+                end_line(v);
             }
         }
         break;
     case 'L':
         if (is(node, "L")) {
-            if (open) end_line();
-            set_alignment(ALIGN_LINE_LEFT);
-            if (!open) end_line();
+            if (open) end_line(v);
+            set_alignment(v, ALIGN_LINE_LEFT);
+            if (!open) end_line(v);
         } else if (is(node, "LINE")) {
-            if (ls.alignment == ALIGN_LINE_JUSTIFY) set_alignment(ALIGN_LINE_LEFT);
-            end_line();
+            if (ls.alignment == ALIGN_LINE_JUSTIFY) set_alignment(v, ALIGN_LINE_LEFT);
+            end_line(v);
             ls.pen_y = clamp32(int64_t(ls.pen_y) + 16);
         } else if (is(node, "LINK")) {
             if (open) {
@@ -294,10 +299,10 @@ bool tag(Walk& walk, MarkupNode* node) {
         break;
     case 'P':
         if (is(node, "P")) {
-            end_line();
+            end_line(v);
             ls.pen_y = clamp32(int64_t(ls.pen_y) + 16);
         } else if (is(node, "PRE")) {
-            end_line();
+            end_line(v);
             walk.preformatted = open;
         } else if (is(node, "PAGE")) {
             if (open) page(walk, node);
@@ -305,8 +310,8 @@ bool tag(Walk& walk, MarkupNode* node) {
         break;
     case 'R':
         if (is(node, "R")) {
-            end_line();
-            set_alignment(open ? ALIGN_LINE_RIGHT : ALIGN_LINE_LEFT);
+            end_line(v);
+            set_alignment(v, open ? ALIGN_LINE_RIGHT : ALIGN_LINE_LEFT);
         }
         break;
     case 'S':
@@ -338,23 +343,24 @@ uint32_t parse_color(const char* value) {
     return colour;
 }
 
-void layout_document() {
-    if (viewport.width == 0 || !current_document) return;
-    MarkupFile* doc = current_document;
+void layout_document(DocumentView& v) {
+    if (v.screen.viewport.width == 0 || !v.page.current_document) return;
+    MarkupFile* doc = v.page.current_document;
     if (layout_depth >= LAYOUT_DEPTH_MAX) return;
     for (int i = 0; i < layout_depth; ++i)
         if (layouts_in_progress[i] == doc) return;
     layouts_in_progress[layout_depth++] = doc;
 
-    line_state_start();
-    pending_link_set = 0;
-    scroll_position = 0;
-    document_bottom = -1;
-    link_area_count = 0;
-    bar_scroll = -1;
-    page_bar = sprite_list ? sprite_find_by_name(sprite_list, "page") : nullptr;
+    line_state_start(v);
+    v.page.pending_link_set = 0;
+    v.page.scroll_position = 0;
+    v.page.document_bottom = -1;
+    v.page.link_area_count = 0;
+    v.page.bar_scroll = -1;
+    v.screen.page_bar = v.screen.sprite_list ? sprite_find_by_name(v.screen.sprite_list, "page") : nullptr;
 
     Walk walk;
+    walk.view = &v;
     walk.document = doc;
     if (doc->sections)
         for (MarkupNode* s = doc->sections->first; s; s = s->next)
@@ -364,8 +370,8 @@ void layout_document() {
     for (MarkupNode* node = doc->first; node; node = node->next) {
         node->has_position = 0;  // a node that this layout never positions is not drawn
         if (node->type == NODE_TEXT) {
-            place_node(node);
-            if (walk.preformatted && node->line_break) end_line();
+            place_node(v, node);
+            if (walk.preformatted && node->line_break) end_line(v);
         } else if (node->type == NODE_TAG) {
             if (!tag(walk, node)) {
                 finished = false;
@@ -378,7 +384,7 @@ void layout_document() {
     // layout of the one that replaced it.
     if (!finished) return;
 
-    end_line();
-    redraw_pending = 0;
-    if (document_hooks.save_layout) document_hooks.save_layout(link_areas, link_area_count, doc->sections);
+    end_line(v);
+    v.page.redraw_pending = 0;
+    if (v.hooks.save_layout) v.hooks.save_layout(v.page.link_areas, v.page.link_area_count, doc->sections);
 }

@@ -1,7 +1,6 @@
 // Line building: fits words and pictures into the room of the current line,
 // lets pictures float at the column edges, aligns and positions each line
 // when it ends, and cuts the line's clickable link areas.
-#include "common/shown.h"
 #include "display/sprite.h"
 #include "document/document.h"
 #include "document/engine.h"
@@ -20,8 +19,8 @@ int64_t item_step(const MarkupNode* node) {
 }
 
 // The first offset of the line for each alignment but justify.
-int64_t first_offset(int32_t alignment, int64_t line_width) {
-    const LineState& ls = line_state;
+int64_t first_offset(const DocumentView& v, int32_t alignment, int64_t line_width) {
+    const LineState& ls = v.line;
     if (alignment == ALIGN_LINE_RIGHT) {
         // Counts 5 pixels for every item, words too, while words step by
         // their width alone: a line of words ends 5 pixels short per word
@@ -41,8 +40,8 @@ int64_t first_offset(int32_t alignment, int64_t line_width) {
 
 // Positions the nodes of the pending line (of height `h`) and cuts its link
 // areas.
-void position_line(int32_t line_width, int32_t h) {
-    LineState& ls = line_state;
+void position_line(DocumentView& v, int32_t line_width, int32_t h) {
+    LineState& ls = v.line;
     const int count = ls.line_node_count;
     const int64_t top = ls.pen_y;
     const int64_t bottom = int64_t(ls.pen_y) + h;
@@ -59,7 +58,7 @@ void position_line(int32_t line_width, int32_t h) {
         gap = (int64_t(line_width) - total) * 256 / (spaces == 1 ? 1 : spaces - 1);
     }
 
-    int64_t offset = first_offset(ls.alignment, line_width);
+    int64_t offset = first_offset(v, ls.alignment, line_width);
     int64_t accumulator = 0;  // justify: 1/256 pixel
 
     bool open = false;
@@ -86,7 +85,7 @@ void position_line(int32_t line_width, int32_t h) {
         if (open && !next) close = true;
         if (close) {
             const int64_t right = x + node->width - (node->space_after ? node_space_width(node) : 0);
-            add_link_area(clamp32(open_left), clamp32(top), clamp32(right), clamp32(bottom), open_target);
+            add_link_area(v, clamp32(open_left), clamp32(top), clamp32(right), clamp32(bottom), open_target);
             open = false;
         }
 
@@ -101,21 +100,21 @@ void position_line(int32_t line_width, int32_t h) {
 
 }  // namespace
 
-void add_link_area(int left, int top, int right, int bottom, const char* target) {
+void add_link_area(DocumentView& v, int left, int top, int right, int bottom, const char* target) {
     // The table is fixed; areas beyond it are not made.
-    if (link_area_count < 0 || link_area_count >= LINK_AREA_MAX) return;
-    LinkArea& a = link_areas[link_area_count++];
+    if (v.page.link_area_count < 0 || v.page.link_area_count >= LINK_AREA_MAX) return;
+    LinkArea& a = v.page.link_areas[v.page.link_area_count++];
     a.left = left;
     a.top = top;
     a.right = right;
     a.bottom = bottom;
     a.target = target;
     a.selected = 0;
-    a.stay = line_state.stay;
+    a.stay = v.line.stay;
 }
 
-void flush_line() {
-    LineState& ls = line_state;
+void flush_line(DocumentView& v) {
+    LineState& ls = v.line;
     ls.line_room = clamp32(int64_t(ls.line_right) - ls.line_left);
     const int32_t line_width = ls.line_room;
 
@@ -124,11 +123,11 @@ void flush_line() {
         if (ls.line_nodes[i]->height > h) h = ls.line_nodes[i]->height;
 
     // A line that ends at or above the top of the screen is not positioned.
-    if (int64_t(ls.pen_y) + h > 0) position_line(line_width, h);
+    if (int64_t(ls.pen_y) + h > 0) position_line(v, line_width, h);
 
     ls.line_node_count = 0;
     ls.pen_y = clamp32(int64_t(ls.pen_y) + h);
-    if (ls.stay == 0 && ls.pen_y > document_bottom) document_bottom = ls.pen_y;
+    if (ls.stay == 0 && ls.pen_y > v.page.document_bottom) v.page.document_bottom = ls.pen_y;
     if (ls.pen_y > ls.float_bottom) {
         // The floating picture has been passed: the line has the whole column.
         ls.line_left = ls.column_left;
@@ -137,8 +136,8 @@ void flush_line() {
     }
 }
 
-void place_node(MarkupNode* node) {
-    LineState& ls = line_state;
+void place_node(DocumentView& v, MarkupNode* node) {
+    LineState& ls = v.line;
     // A node is tried at most three times: after a flush for lack of room,
     // and after a flush of a line that already holds its 256 items.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -173,14 +172,14 @@ void place_node(MarkupNode* node) {
             // Wider than the whole line: dropped. A floated picture keeps the
             // place and the margins it has just taken.
             if (node->width > int64_t(ls.line_right) - ls.line_left) return;
-            flush_line();
+            flush_line(v);
             continue;
         }
         if (floated) return;
         if (ls.line_node_count >= LINE_NODE_MAX) {
             // The line is full of items: it ends early, and the node starts
             // the next one.
-            flush_line();
+            flush_line(v);
             continue;
         }
         ls.line_nodes[ls.line_node_count++] = node;

@@ -1,32 +1,18 @@
-// The document engine's state, gathered in one place so that the shell (on a
-// screen change) and the tests can put it back to its start.
+// The document engine's state lives in the DocumentView its caller owns; here
+// are the few helpers that start or forget parts of it.
 #include "document/document.h"
 #include "document/engine.h"
 #include "display/sprite.h"
 
-// The viewport, the backing sprites, the title area and the tick belong to
-// screen loading, which defines them; the engine only reads them.
-
-LinkArea link_areas[LINK_AREA_MAX];
-int link_area_count = 0;
-
-DocumentHooks document_hooks;
-
-Sprite* current_font = nullptr;
-Sprite* page_bar = nullptr;
-int bar_scroll = -1;
-int32_t bar_bottom = -1;
 std::unordered_set<const MarkupAttribute*> unquoted_titles;
-
-LineState line_state;
-uint32_t screen_generation = 0;
 
 int32_t node_space_width(const MarkupNode* node) {
     return node->font ? node->font->space_width : 0;
 }
 
-void line_state_start() {
-    LineState& ls = line_state;
+void line_state_start(DocumentView& v) {
+    const Viewport& viewport = v.screen.viewport;
+    LineState& ls = v.line;
     ls.pen_y = viewport.top;
     ls.column_left = viewport.left;
     ls.column_right = viewport.right;
@@ -41,28 +27,18 @@ void line_state_start() {
     ls.stay = 0;
 }
 
-void document_forget_screen() {
+void document_forget_screen(DocumentView& v) {
     // Everything here points into the sprite list that is going away. The last
     // text node keeps its font pointer, so it is forgotten too: a dot leader
     // measures its dots in that font.
-    current_font = nullptr;
-    page_bar = nullptr;
-    back_sprite = nullptr;
-    title_back_sprite = nullptr;
-    tick_sprite = nullptr;
-    line_state.last_text_node = nullptr;
-    line_state.line_node_count = 0;
-    ++screen_generation;
-}
-
-void document_reset() {
-    document_forget_screen();
-    for (int i = 0; i < link_area_count && i < LINK_AREA_MAX; ++i) link_areas[i] = LinkArea{};
-    link_area_count = 0;
-    viewport = Viewport{};
-    title_rect = Rect{};
-    bar_scroll = -1;
-    bar_bottom = -1;
-    unquoted_titles.clear();
-    line_state = LineState{};
+    Screen& screen = v.screen;
+    screen.current_font = nullptr;
+    screen.page_bar = nullptr;
+    screen.back_sprite = nullptr;
+    screen.title_back_sprite = nullptr;
+    screen.tick_sprite = nullptr;
+    screen.line_sprite = nullptr;
+    v.line.last_text_node = nullptr;
+    v.line.line_node_count = 0;
+    ++screen.generation;
 }

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "common/shown.h"
+#include "document/document.h"
 #include "common/strings.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -23,6 +23,9 @@
 #include "tools/imagekit.h"
 
 namespace {
+
+// The engine's state, one for the whole run.
+DocumentView dv;
 
 // Fonts (glyph > 0): glyph columns of white with one black column after
 // each; pictures: one colour.
@@ -68,35 +71,35 @@ void set_up() {
     document_path = in_folder("doc.zml");
 
     display_init(320, 240, 0);
-    sprite_list = sprite_list_create();
-    font_add(sprite_list, fonts[0].c_str(), "font1.bmp");
+    dv.screen.sprite_list = sprite_list_create();
+    font_add(dv.screen.sprite_list, fonts[0].c_str(), "font1.bmp");
     // The screen's named areas are sprites without a picture; documents may
     // name them in IMG and FONT.
-    sprite_add_empty(sprite_list, "viewport", 20, 30, 260, 180);
-    sprite_add_progress_bar(sprite_list, pictures[0].c_str(), "page", 300, 0, 0, 0);
-    viewport.left = 20;
-    viewport.top = 30;
-    viewport.width = 260;
-    viewport.height = 180;
-    viewport.right = 280;
-    viewport.bottom = 210;
-    viewport.clip = Rect{20, 30, 280, 211};
-    back_sprite = sprite_add_bitmap(sprite_list, in_folder("tlo0.bmp").c_str(), "back", 20, 30, 0, 256);
-    back_sprite->frame_x[0] = 20;
-    back_sprite->frame_y[0] = 30;
-    back_sprite->frame_w[0] = 260;
-    back_sprite->frame_h[0] = 181;
-    title_rect = Rect{20, 5, 280, 25};
-    title_back_sprite = sprite_add_bitmap(sprite_list, in_folder("tlo0.bmp").c_str(), "title", 20, 5, 0, 256);
-    title_back_sprite->frame_x[0] = 20;
-    title_back_sprite->frame_y[0] = 5;
-    title_back_sprite->frame_w[0] = 260;
-    title_back_sprite->frame_h[0] = 20;
-    tick_sprite = sprite_add_bitmap(sprite_list, in_folder("ptaszek.bmp").c_str(), "ptaszek.bmp", 1000, 0, 1, 255);
-    line_sprite = sprite_add_bitmap(sprite_list, in_folder("linia.bmp").c_str(), "linia.bmp", 1000, 0, 0, 255);
+    sprite_add_empty(dv.screen.sprite_list, "viewport", 20, 30, 260, 180);
+    sprite_add_progress_bar(dv.screen.sprite_list, pictures[0].c_str(), "page", 300, 0, 0, 0);
+    dv.screen.viewport.left = 20;
+    dv.screen.viewport.top = 30;
+    dv.screen.viewport.width = 260;
+    dv.screen.viewport.height = 180;
+    dv.screen.viewport.right = 280;
+    dv.screen.viewport.bottom = 210;
+    dv.screen.viewport.clip = Rect{20, 30, 280, 211};
+    dv.screen.back_sprite = sprite_add_bitmap(dv.screen.sprite_list, in_folder("tlo0.bmp").c_str(), "back", 20, 30, 0, 256);
+    dv.screen.back_sprite->frame_x[0] = 20;
+    dv.screen.back_sprite->frame_y[0] = 30;
+    dv.screen.back_sprite->frame_w[0] = 260;
+    dv.screen.back_sprite->frame_h[0] = 181;
+    dv.screen.title_rect = Rect{20, 5, 280, 25};
+    dv.screen.title_back_sprite = sprite_add_bitmap(dv.screen.sprite_list, in_folder("tlo0.bmp").c_str(), "title", 20, 5, 0, 256);
+    dv.screen.title_back_sprite->frame_x[0] = 20;
+    dv.screen.title_back_sprite->frame_y[0] = 5;
+    dv.screen.title_back_sprite->frame_w[0] = 260;
+    dv.screen.title_back_sprite->frame_h[0] = 20;
+    dv.screen.tick_sprite = sprite_add_bitmap(dv.screen.sprite_list, in_folder("ptaszek.bmp").c_str(), "ptaszek.bmp", 1000, 0, 1, 255);
+    dv.screen.line_sprite = sprite_add_bitmap(dv.screen.sprite_list, in_folder("linia.bmp").c_str(), "linia.bmp", 1000, 0, 0, 255);
 
-    document_hooks.visited_contains = [](const char* target) { return int(std::strlen(target) % 2); };
-    document_hooks.settings_matching = [](const char* value) { return int(std::strlen(value) % 3); };
+    dv.hooks.visited_contains = [](const char* target) { return int(std::strlen(target) % 2); };
+    dv.hooks.settings_matching = [](const char* value) { return int(std::strlen(value) % 3); };
 }
 
 // Points names the fixture cannot load at files it has.
@@ -109,7 +112,7 @@ void keep_to_the_fixture(MarkupFile* file) {
         for (MarkupAttribute* a = n->attributes; a; a = a->next) {
             if (!a->name || std::strcmp(a->name, "NAME") != 0 || !a->value || !a->value[0]) continue;
             const size_t h = std::strlen(a->value);
-            if (sprite_find_by_name(sprite_list, a->value)) continue;
+            if (sprite_find_by_name(dv.screen.sprite_list, a->value)) continue;
             if (img) a->value = const_cast<char*>(pictures[h % 3].c_str());
             if (font && find_substring(".bmp", a->value) != -1) a->value = const_cast<char*>(fonts[h % 2].c_str());
         }
@@ -128,30 +131,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first two bytes choose the scroll position, the mode and whether
     // the document is laid out twice.
     const int scroll = int8_t(data[0]) * 8;
-    setup_mode = data[1] & 1;
+    dv.screen.setup_mode = data[1] & 1;
     std::ofstream(document_path, std::ios::binary).write(reinterpret_cast<const char*>(data + 2), std::streamsize(size - 2));
 
     MarkupFile* file = markup_file_new(document_path.c_str());
     markup_parse(file);
     keep_to_the_fixture(file);
-    prepare_document(file);
-    current_document = file;
+    prepare_document(dv, file);
+    dv.page.current_document = file;
     file->layout_done = 0;
-    layout_document();
+    layout_document(dv);
     // A document brought back from the history before its first drawing is
     // laid out again.
-    if (data[1] & 2) layout_document();
-    if (link_area_count > 0) link_areas[size % size_t(link_area_count)].selected = 1;
+    if (data[1] & 2) layout_document(dv);
+    if (dv.page.link_area_count > 0) dv.page.link_areas[size % size_t(dv.page.link_area_count)].selected = 1;
     for (int pass = 0; pass < 2; ++pass) {
-        scroll_position = pass ? scroll : -scroll;
-        redraw_pending = 1;
-        draw_document();
+        dv.page.scroll_position = pass ? scroll : -scroll;
+        dv.page.redraw_pending = 1;
+        draw_document(dv);
     }
 
     // The document goes; nothing may keep pointing into it.
-    current_document = nullptr;
-    link_area_count = 0;
-    line_state.last_text_node = nullptr;
+    dv.page.current_document = nullptr;
+    dv.page.link_area_count = 0;
+    dv.line.last_text_node = nullptr;
     unquoted_titles.clear();
     markup_file_free(file);
     return 0;

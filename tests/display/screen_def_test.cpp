@@ -5,7 +5,6 @@
 #include <fstream>
 #include <string>
 
-#include "common/shown.h"
 #include "display/screen_def.h"
 #include "display_fixtures.h"
 
@@ -21,7 +20,6 @@ protected:
     void SetUp() override
     {
         DisplayTest::SetUp();
-        shown_reset();
         start_document[0] = '\0';
         list = sprite_list_create();
         write_solid_bmp("tlo.bmp", 40, 30, 0x102030);

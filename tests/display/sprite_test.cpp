@@ -28,7 +28,6 @@ protected:
     void TearDown() override
     {
         sprite_list_destroy(list);
-        line_sprite = nullptr;
         DisplayTest::TearDown();
     }
     SpriteList* list = nullptr;
@@ -327,7 +326,7 @@ TEST_F(SpriteTest, KeyedSpriteLeavesBlackTransparent)
 TEST_F(SpriteTest, DrawLineAtTheClipEdges)
 {
     write_ramp_bmp("linia.bmp", 20, 1, 0x400000);
-    line_sprite = sprite_add_bitmap(list, "linia.bmp", "linia.jpg", 1000, 0, 0, 255);
+    Sprite* line = sprite_add_bitmap(list, "linia.bmp", "linia.jpg", 1000, 0, 0, 255);
     struct Case {
         int x_from, x_to, y;
         int drawn_columns;  // 0: nothing
@@ -343,7 +342,7 @@ TEST_F(SpriteTest, DrawLineAtTheClipEdges)
     const Rect clip{3, 10, 50, 31};
     for (const Case& c : cases) {
         fill(0);
-        draw_line(c.x_from, c.x_to, c.y, clip);
+        draw_line(line, c.x_from, c.x_to, c.y, clip);
         for (int x = 0; x < 64; ++x) {
             uint32_t expected = x >= c.x_from && x < c.x_from + c.drawn_columns
                                     ? 0x400000u + static_cast<uint32_t>(x - c.x_from)
@@ -353,9 +352,8 @@ TEST_F(SpriteTest, DrawLineAtTheClipEdges)
             }
         }
     }
-    line_sprite = nullptr;
     fill(0);
-    draw_line(0, 10, 12, clip);  // no line picture: nothing
+    draw_line(nullptr, 0, 10, 12, clip);  // no line picture: nothing
     for (uint32_t p : display.frame_buffer.pixels)
         ASSERT_EQ(p, 0u);
 }
@@ -367,7 +365,7 @@ TEST_F(SpriteTest, DestroyReleasesASharedSurfaceOnceAndTellsTheHook)
     Sprite* back = sprite_add_empty(list, "back", 1, 1, 4, 4);
     back->surface = background->surface;
     back->kind = SPRITE_BITMAP;
-    line_sprite = sprite_add_bitmap(list, "tlo.bmp", "linia.jpg", 0, 0, 0, 0);
+    sprite_add_bitmap(list, "tlo.bmp", "linia.jpg", 0, 0, 0, 0);
     static SpriteList* seen = nullptr;
     sprite_list_destroy_hook = [](SpriteList* l) { seen = l; };
     SpriteList* doomed = list;
@@ -375,7 +373,6 @@ TEST_F(SpriteTest, DestroyReleasesASharedSurfaceOnceAndTellsTheHook)
     list = nullptr;
     sprite_list_destroy_hook = nullptr;
     EXPECT_EQ(seen, doomed);
-    EXPECT_EQ(line_sprite, nullptr);
     sprite_list_destroy(nullptr);
 }
 

@@ -17,17 +17,17 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         // The screen's sprites as screen loading makes them.
-        bar = sprite_add_progress_bar(sprite_list, "page.bmp", "page", 600, 0, 0, 0);
-        back_sprite = backing("back", viewport.left, viewport.top, viewport.width, viewport.height + 1);
-        title_rect = Rect{100, 10, 500, 30};
-        title_back_sprite = backing("title", 100, 10, 400, 20);
-        tick_sprite = sprite_add_bitmap(sprite_list, "ptaszek.bmp", "ptaszek.bmp", 1000, 0, 1, 255);
-        line_sprite = sprite_add_bitmap(sprite_list, "linia.bmp", "linia.bmp", 1000, 0, 0, 255);
+        bar = sprite_add_progress_bar(dv.screen.sprite_list, "page.bmp", "page", 600, 0, 0, 0);
+        dv.screen.back_sprite = backing("back", dv.screen.viewport.left, dv.screen.viewport.top, dv.screen.viewport.width, dv.screen.viewport.height + 1);
+        dv.screen.title_rect = Rect{100, 10, 500, 30};
+        dv.screen.title_back_sprite = backing("title", 100, 10, 400, 20);
+        dv.screen.tick_sprite = sprite_add_bitmap(dv.screen.sprite_list, "ptaszek.bmp", "ptaszek.bmp", 1000, 0, 1, 255);
+        dv.screen.line_sprite = sprite_add_bitmap(dv.screen.sprite_list, "linia.bmp", "linia.bmp", 1000, 0, 0, 255);
         fill(0);
     }
     // A view of the background picture's area at (x, y).
     Sprite* backing(const char* name, int x, int y, int w, int h) {
-        Sprite* s = sprite_add_bitmap(sprite_list, "back.bmp", name, x, y, 0, 256);
+        Sprite* s = sprite_add_bitmap(dv.screen.sprite_list, "back.bmp", name, x, y, 0, 256);
         s->frame_x[0] = x;
         s->frame_y[0] = y;
         s->frame_w[0] = w;
@@ -35,17 +35,17 @@ protected:
         return s;
     }
     void draw(int scroll) {
-        scroll_position = scroll;
-        redraw_pending = 1;
-        draw_document();
-        EXPECT_EQ(redraw_pending, 0);
+        dv.page.scroll_position = scroll;
+        dv.page.redraw_pending = 1;
+        draw_document(dv);
+        EXPECT_EQ(dv.page.redraw_pending, 0);
     }
     void relayout_viewport(int left, int top, int width, int height) {
         set_viewport(left, top, width, height);
-        back_sprite->x = back_sprite->frame_x[0] = left;
-        back_sprite->y = back_sprite->frame_y[0] = top;
-        back_sprite->frame_w[0] = width;
-        back_sprite->frame_h[0] = height + 1;
+        dv.screen.back_sprite->x = dv.screen.back_sprite->frame_x[0] = left;
+        dv.screen.back_sprite->y = dv.screen.back_sprite->frame_y[0] = top;
+        dv.screen.back_sprite->frame_w[0] = width;
+        dv.screen.back_sprite->frame_h[0] = height + 1;
     }
     Sprite* bar = nullptr;
 };
@@ -73,19 +73,19 @@ TEST_F(Draw, ClampingAndPageBar) {
     lay("ab");
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.bottom << " " << c.requested);
-        document_bottom = c.bottom;
-        bar_scroll = -1;
+        dv.page.document_bottom = c.bottom;
+        dv.page.bar_scroll = -1;
         bar->progress = -5;
         bar->dirty = 0;
         draw(c.requested);
-        EXPECT_EQ(scroll_position, c.scroll);
+        EXPECT_EQ(dv.page.scroll_position, c.scroll);
         EXPECT_EQ(bar->progress, c.bar);
         EXPECT_EQ(bar->dirty, 1);
-        EXPECT_EQ(bar_scroll, c.scroll);
+        EXPECT_EQ(dv.page.bar_scroll, c.scroll);
     }
     // The bar is set only when the scroll position (or the document's
     // length) changed.
-    document_bottom = 1000;
+    dv.page.document_bottom = 1000;
     draw(0);
     EXPECT_EQ(bar->progress, 128);
     bar->progress = 7;
@@ -104,16 +104,16 @@ TEST_F(Draw, PageBarFollowsADocumentRestoredWithoutLayout) {
     // still show the restored document's length.
     relayout_viewport(100, 100, 400, 400);  // viewport bottom at 500
     MarkupFile* longer = lay("ab");
-    document_bottom = 1000;
+    dv.page.document_bottom = 1000;
     draw(0);
     EXPECT_EQ(bar->progress, 128);
     MarkupFile* shorter = lay("cd");
-    document_bottom = 2000;
+    dv.page.document_bottom = 2000;
     draw(0);
     EXPECT_EQ(bar->progress, 64);
     // Back to the first: no layout, its saved bottom comes back.
-    current_document = longer;
-    document_bottom = longer->saved_bottom;
+    dv.page.current_document = longer;
+    dv.page.document_bottom = longer->saved_bottom;
     bar->dirty = 0;
     draw(0);
     EXPECT_EQ(bar->progress, 128);
@@ -198,7 +198,7 @@ struct MarkCase {
 int visited_x(const char* target) { return std::strcmp(target, "x.zml") == 0; }
 
 TEST_F(Draw, UnderlineTicksAndStay) {
-    document_hooks.visited_contains = visited_x;
+    dv.hooks.visited_contains = visited_x;
     // The link "ab" at 115..125, on the line from 90 to 98.
     const MarkCase cases[] = {
         {"scrolling", 0, 0, 97, 89, 90},
@@ -210,9 +210,9 @@ TEST_F(Draw, UnderlineTicksAndStay) {
         SCOPED_TRACE(c.name);
         lay("<PAGE STAY=" + std::to_string(c.stay) +
             " Y=40>xx <COLOR TEXT=#0000FE LINK=#FF0000><LINK NAME=x.zml>ab</LINK><PAGE STAY=0 Y=600>zz");
-        ASSERT_EQ(link_area_count, 1);
-        EXPECT_EQ(link_areas[0].stay, c.stay);
-        link_areas[0].selected = 1;
+        ASSERT_EQ(dv.page.link_area_count, 1);
+        EXPECT_EQ(dv.page.link_areas[0].stay, c.stay);
+        dv.page.link_areas[0].selected = 1;
         fill(0);
         draw(c.scroll);
         EXPECT_EQ(count(YELLOW, 0, 0, SCREEN_W, SCREEN_H), 10);
@@ -226,7 +226,7 @@ TEST_F(Draw, UnderlineTicksAndStay) {
 
 TEST_F(Draw, NoMarksWithoutSelectionOrVisit) {
     lay("xx <LINK NAME=y.zml>ab</LINK>");
-    document_hooks.visited_contains = visited_x;
+    dv.hooks.visited_contains = visited_x;
     draw(0);
     EXPECT_EQ(count(YELLOW, 0, 0, SCREEN_W, SCREEN_H), 0);
     EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 0);
@@ -236,7 +236,7 @@ std::vector<std::string> asked;
 
 TEST_F(Draw, VisitedTickComparesTheWholeTarget) {
     asked.clear();
-    document_hooks.visited_contains = [](const char* target) {
+    dv.hooks.visited_contains = [](const char* target) {
         asked.push_back(target);
         return int(std::strcmp(target, "doc.zml#part") == 0);
     };
@@ -250,7 +250,7 @@ TEST_F(Draw, VisitedTickComparesTheWholeTarget) {
 
 TEST_F(Draw, SettingsTicks) {
     asked.clear();
-    document_hooks.settings_matching = [](const char* value) {
+    dv.hooks.settings_matching = [](const char* value) {
         asked.push_back(value);
         return int(std::strcmp(value, "1") == 0);
     };
@@ -261,7 +261,7 @@ TEST_F(Draw, SettingsTicks) {
     EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 0);  // only on the settings screen
     EXPECT_TRUE(asked.empty());
 
-    setup_mode = 1;
+    dv.screen.setup_mode = 1;
     lay(source);
     draw(0);
     EXPECT_EQ(asked, (std::vector<std::string>{"1", "1", "0"}));
@@ -275,7 +275,7 @@ TEST_F(Draw, SettingsTicks) {
     lay("<PAGE STAY=1 Y=20>xx <LINK NAME=reg://music#1>on</LINK><PAGE STAY=0 Y=600>zz");
     fill(0);
     draw(4);
-    EXPECT_EQ(scroll_position, 4);
+    EXPECT_EQ(dv.page.scroll_position, 4);
     EXPECT_EQ(count(GREEN, 107, 69, 113, 74), 30);
     EXPECT_EQ(count(GREEN, 0, 0, SCREEN_W, SCREEN_H), 30);
 }
@@ -319,7 +319,7 @@ TEST_F(Draw, FirstDrawingSortsByColourStably) {
         "<COLOR TEXT=#000002>a1 <COLOR TEXT=#000001>b1 <COLOR TEXT=#000002>a2 <COLOR TEXT=#000001>b2 "
         "<COLOR TEXT=#000000>c1");
     EXPECT_EQ(f->layout_done, 0);
-    document_bottom = 123;
+    dv.page.document_bottom = 123;
     draw(0);
     EXPECT_EQ(f->layout_done, 1);
     EXPECT_EQ(f->saved_bottom, 123);
@@ -330,7 +330,7 @@ TEST_F(Draw, FirstDrawingSortsByColourStably) {
     while (last->next) last = last->next;
     EXPECT_EQ(f->last, last);
     // Later drawings neither sort again nor change the saved bottom.
-    document_bottom = 456;
+    dv.page.document_bottom = 456;
     draw(0);
     EXPECT_EQ(f->saved_bottom, 123);
 }
@@ -338,12 +338,12 @@ TEST_F(Draw, FirstDrawingSortsByColourStably) {
 TEST_F(Draw, NothingToDo) {
     lay("<COLOR TEXT=#FF0000>ab");
     fill(5);
-    draw_document();  // redraw_pending not set
+    draw_document(dv);  // redraw_pending not set
     EXPECT_EQ(count(5, 0, 0, SCREEN_W, SCREEN_H), SCREEN_W * SCREEN_H);
-    redraw_pending = 1;
-    current_document = nullptr;
-    draw_document();
-    EXPECT_EQ(redraw_pending, 1);
+    dv.page.redraw_pending = 1;
+    dv.page.current_document = nullptr;
+    draw_document(dv);
+    EXPECT_EQ(dv.page.redraw_pending, 1);
     EXPECT_EQ(count(5, 0, 0, SCREEN_W, SCREEN_H), SCREEN_W * SCREEN_H);
 }
 

@@ -62,37 +62,45 @@ void enter_scratch_folder() {
 
 }  // namespace
 
+DocumentView dv;
+
+namespace {
+
+// The engine's start state: a fresh view, no hooks, no titles seen.
+void reset_view() {
+    dv = DocumentView{};
+    unquoted_titles.clear();
+}
+
+}  // namespace
+
 void DocumentTest::SetUp() {
     enter_scratch_folder();
-    shown_reset();
-    document_reset();
-    document_hooks = DocumentHooks{};
+    reset_view();
     display_reset();
     display_init(SCREEN_W, SCREEN_H, 0);
-    sprite_list = sprite_list_create();
-    font1 = font_add(sprite_list, "font1.bmp", "font1.bmp");
+    dv.screen.sprite_list = sprite_list_create();
+    font1 = font_add(dv.screen.sprite_list, "font1.bmp", "font1.bmp");
     set_viewport(100, 50, 400, 300);
 }
 
 void DocumentTest::TearDown() {
-    document_forget_screen();
-    line_sprite = nullptr;
-    sprite_list_destroy(sprite_list);  // frees the list too
-    sprite_list = nullptr;
-    shown_reset();
-    document_reset();
-    document_hooks = DocumentHooks{};
+    document_forget_screen(dv);
+    dv.screen.line_sprite = nullptr;
+    sprite_list_destroy(dv.screen.sprite_list);  // frees the list too
+    dv.screen.sprite_list = nullptr;
+    reset_view();
     display_reset();
 }
 
 void DocumentTest::set_viewport(int left, int top, int width, int height) {
-    viewport.left = left;
-    viewport.top = top;
-    viewport.width = width;
-    viewport.height = height;
-    viewport.right = left + width;
-    viewport.bottom = top + height;
-    viewport.clip = Rect{left, top, left + width, top + height + 1};
+    dv.screen.viewport.left = left;
+    dv.screen.viewport.top = top;
+    dv.screen.viewport.width = width;
+    dv.screen.viewport.height = height;
+    dv.screen.viewport.right = left + width;
+    dv.screen.viewport.bottom = top + height;
+    dv.screen.viewport.clip = Rect{left, top, left + width, top + height + 1};
 }
 
 MarkupFile* DocumentTest::parse(const std::string& text) {
@@ -100,15 +108,15 @@ MarkupFile* DocumentTest::parse(const std::string& text) {
     write_text(name, text);
     MarkupFile* file = markup_file_new(name.c_str());
     EXPECT_EQ(markup_parse(file), 1);
-    prepare_document(file);
+    prepare_document(dv, file);
     file->layout_done = 0;
-    current_document = file;
+    dv.page.current_document = file;
     return file;
 }
 
 MarkupFile* DocumentTest::lay(const std::string& text) {
     MarkupFile* file = parse(text);
-    layout_document();
+    layout_document(dv);
     return file;
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "common/shown.h"
 #include "display/display.h"
 #include "display/font.h"
 #include "display/sprite.h"
@@ -35,6 +34,9 @@ void write_picture(const std::string& path, int w, int h, uint32_t colour);
 
 void write_text(const std::string& path, const std::string& text);
 
+// The engine's state in the tests, made fresh for each test.
+extern DocumentView dv;
+
 class DocumentTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -45,7 +47,7 @@ protected:
 
     // Parses `text` as a document file, prepares it and makes it current.
     MarkupFile* parse(const std::string& text);
-    // parse(), then layout_document().
+    // parse(), then layout_document(dv).
     MarkupFile* lay(const std::string& text);
 
     // The n-th text node (0 = first) whose text is `text`, in list order.

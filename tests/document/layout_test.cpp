@@ -89,28 +89,28 @@ TEST_F(Layout, Vocabulary) {
             EXPECT_EQ(n->x, p.x) << p.word << " " << p.n;
             EXPECT_EQ(n->y, p.y) << p.word << " " << p.n;
         }
-        EXPECT_EQ(document_bottom, c.bottom);
-        EXPECT_EQ(scroll_position, 0);
-        EXPECT_EQ(redraw_pending, 0);
+        EXPECT_EQ(dv.page.document_bottom, c.bottom);
+        EXPECT_EQ(dv.page.scroll_position, 0);
+        EXPECT_EQ(dv.page.redraw_pending, 0);
     }
 }
 
 TEST_F(Layout, LayoutStartsFresh) {
-    scroll_position = 77;
-    redraw_pending = 1;
-    bar_scroll = 5;
-    pending_link_set = 1;
+    dv.page.scroll_position = 77;
+    dv.page.redraw_pending = 1;
+    dv.page.bar_scroll = 5;
+    dv.page.pending_link_set = 1;
     lay("<R><LINK NAME=x.zml><PAGE START=50 STAY=1>ab");
-    EXPECT_EQ(link_area_count, 1);
-    EXPECT_EQ(bar_scroll, -1);
-    EXPECT_EQ(pending_link_set, 0);
+    EXPECT_EQ(dv.page.link_area_count, 1);
+    EXPECT_EQ(dv.page.bar_scroll, -1);
+    EXPECT_EQ(dv.page.pending_link_set, 0);
     // The next layout starts with a left, unlinked, scrolling, whole column...
     MarkupFile* f = lay("cd");
     EXPECT_EQ(word(f, "cd")->x, 100);
     EXPECT_EQ(word(f, "cd")->in_link, 0);
     EXPECT_EQ(word(f, "cd")->stay, 0);
-    EXPECT_EQ(link_area_count, 0);
-    EXPECT_EQ(document_bottom, 58);
+    EXPECT_EQ(dv.page.link_area_count, 0);
+    EXPECT_EQ(dv.page.document_bottom, 58);
     // ... but keeps the colours.
     lay("<COLOR TEXT=#123456>ab");
     EXPECT_EQ(word(lay("cd"), "cd")->color, 0x123456u);
@@ -118,7 +118,7 @@ TEST_F(Layout, LayoutStartsFresh) {
 
 TEST_F(Layout, RightAlignedLinesLeaveTheCurrentFontAlone) {
     lay("<FONT NAME=big.bmp><R>ab</R><FONT NAME=font1.bmp>");
-    EXPECT_EQ(current_font, font1);
+    EXPECT_EQ(dv.screen.current_font, font1);
     MarkupFile* next = lay("cd");
     EXPECT_EQ(word(next, "cd")->font, font1);
 }
@@ -127,13 +127,13 @@ TEST_F(Layout, NoViewportNoLayout) {
     set_viewport(0, 0, 0, 0);
     MarkupFile* f = lay("ab");
     EXPECT_EQ(word(f, "ab")->has_position, 0);
-    EXPECT_EQ(document_bottom, -1);
+    EXPECT_EQ(dv.page.document_bottom, -1);
 }
 
 TEST_F(Layout, LayingOutAgainGivesTheSamePositions) {
     MarkupFile* f = lay("ab cd<PAGE Y=-100>ef");
     const int x = word(f, "cd")->x;
-    layout_document();
+    layout_document(dv);
     EXPECT_EQ(word(f, "cd")->x, x);
     EXPECT_EQ(word(f, "cd")->has_position, 1);
     EXPECT_EQ(word(f, "ef")->has_position, 0);
@@ -161,10 +161,10 @@ TEST_F(Layout, PageColumns) {
         SCOPED_TRACE(c.source);
         set_viewport(c.viewport_left, 50, c.viewport_width, 300);
         MarkupFile* f = lay(c.source);
-        EXPECT_EQ(line_state.column_left, c.column_left);
-        EXPECT_EQ(line_state.column_right, c.column_right);
-        EXPECT_EQ(line_state.line_left, c.column_left);
-        EXPECT_EQ(line_state.line_right, c.column_right - 2);
+        EXPECT_EQ(dv.line.column_left, c.column_left);
+        EXPECT_EQ(dv.line.column_right, c.column_right);
+        EXPECT_EQ(dv.line.line_left, c.column_left);
+        EXPECT_EQ(dv.line.line_right, c.column_right - 2);
         EXPECT_EQ(word(f, "ab")->x, c.column_left);
     }
 }
@@ -207,10 +207,10 @@ TEST_F(Layout, ColoursAndLinks) {
     EXPECT_EQ(cd->link_target, markup_attribute_value(tag(f, "LINK"), "NAME"));
     EXPECT_STREQ(word(f, "kl")->link_target, "two");  // the last NAME
     EXPECT_EQ(word(f, "kl")->color, 0x333333u);
-    ASSERT_EQ(link_area_count, 2);
-    EXPECT_STREQ(link_areas[0].target, "x.zml");
-    EXPECT_EQ(link_areas[0].left, 115);
-    EXPECT_EQ(link_areas[0].right, 125);  // "cd" has no space: the closing tag follows it
+    ASSERT_EQ(dv.page.link_area_count, 2);
+    EXPECT_STREQ(dv.page.link_areas[0].target, "x.zml");
+    EXPECT_EQ(dv.page.link_areas[0].left, 115);
+    EXPECT_EQ(dv.page.link_areas[0].right, 125);  // "cd" has no space: the closing tag follows it
 }
 
 TEST_F(Layout, Sections) {
@@ -234,9 +234,9 @@ Calls calls;
 
 TEST_F(Layout, ImmediateLinks) {
     calls = Calls{};
-    document_hooks.open_link = [](const char* target) {
+    dv.hooks.open_link = [](const char* target) {
         calls.opened.push_back(target);
-        calls.pen_y.push_back(line_state.pen_y);
+        calls.pen_y.push_back(dv.line.pen_y);
         return 1;
     };
     lay("ab<B><IMMLINK NAME=song.mo3>cd<IMMLINK NAME=next.zml NAME=NEXT.ZML>");
@@ -246,26 +246,26 @@ TEST_F(Layout, ImmediateLinks) {
     EXPECT_EQ(calls.pen_y[0], 58);
     EXPECT_EQ(calls.opened[1], "NEXT.ZML");  // the test is case-sensitive
     // A .zml: after the frame.
-    EXPECT_EQ(pending_link_set, 1);
-    EXPECT_STREQ(pending_link, "next.zml");
+    EXPECT_EQ(dv.page.pending_link_set, 1);
+    EXPECT_STREQ(dv.page.pending_link, "next.zml");
 
     // Too long for the buffer: not taken.
     std::string long_name(1100, 'x');
     lay("<IMMLINK NAME=" + long_name + ".zml>");
-    EXPECT_EQ(pending_link_set, 0);
+    EXPECT_EQ(dv.page.pending_link_set, 0);
 }
 
 TEST_F(Layout, ImmediateLinkThatReplacesTheDocumentStopsTheWalk) {
     calls = Calls{};
     static MarkupFile* other;
     other = markup_file_new("other");
-    document_hooks.save_layout = [](const LinkArea*, int count, MarkupFile* sections) {
+    dv.hooks.save_layout = [](const LinkArea*, int count, MarkupFile* sections) {
         ++calls.saves;
         calls.saved_count = count;
         calls.saved_sections = sections;
     };
-    document_hooks.open_link = [](const char*) {
-        current_document = other;
+    dv.hooks.open_link = [](const char*) {
+        dv.page.current_document = other;
         return 1;
     };
     MarkupFile* f = lay("ab<IMMLINK NAME=other.hdp>cd");
@@ -275,8 +275,8 @@ TEST_F(Layout, ImmediateLinkThatReplacesTheDocumentStopsTheWalk) {
     // An immediate link to the document being laid out does not lay it out
     // again inside itself.
     calls = Calls{};
-    document_hooks.open_link = [](const char*) {
-        layout_document();
+    dv.hooks.open_link = [](const char*) {
+        layout_document(dv);
         return 1;
     };
     f = lay("<LINK NAME=x.zml>ab</LINK><IMMLINK NAME=self.hdp><SECTION NAME=#s>");
@@ -329,7 +329,7 @@ TEST_F(Layout, DotLeaders) {
 
 TEST_F(Layout, DotLeaderWithoutAWordBefore) {
     // No text node placed since the start: no leader.
-    line_state.last_text_node = nullptr;
+    dv.line.last_text_node = nullptr;
     MarkupFile* f = lay("<DOTS>12</DOTS>");
     EXPECT_EQ(tag(f, "DOTS")->next, word(f, "12"));
     EXPECT_EQ(texts(f).size(), 1u);
@@ -348,7 +348,7 @@ TEST_F(Layout, LayingOutAgainRemakesTheDotLeader) {
     // time: each DOTS keeps one leader, remade, and the leader is not measured
     // as one of its own items.
     MarkupFile* f = lay("one<DOTS>12</DOTS><B>two<DOTS>3</DOTS>");
-    layout_document();
+    layout_document(dv);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         MarkupNode* dots = tag(f, "DOTS", 2 * i)->next;
@@ -367,11 +367,11 @@ TEST_F(Layout, LayingOutAgainRemakesTheDotLeader) {
 
 TEST_F(Layout, SavesItsResults) {
     calls = Calls{};
-    document_hooks.save_layout = [](const LinkArea* areas, int count, MarkupFile* sections) {
+    dv.hooks.save_layout = [](const LinkArea* areas, int count, MarkupFile* sections) {
         ++calls.saves;
         calls.saved_count = count;
         calls.saved_sections = sections;
-        EXPECT_EQ(areas, link_areas);
+        EXPECT_EQ(areas, dv.page.link_areas);
     };
     MarkupFile* f = lay("<SECTION NAME=#a><LINK NAME=x>ab</LINK> <LINK NAME=y>cd</LINK>");
     EXPECT_EQ(calls.saves, 1);

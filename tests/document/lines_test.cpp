@@ -25,9 +25,9 @@ protected:
     }
     // A fresh layout with the viewport as it is.
     void start() {
-        line_state_start();
-        document_bottom = -1;
-        link_area_count = 0;
+        line_state_start(dv);
+        dv.page.document_bottom = -1;
+        dv.page.link_area_count = 0;
     }
     MarkupNode* make(const Item& item) {
         MarkupNode* n = markup_node_append(file);
@@ -50,7 +50,7 @@ protected:
         std::vector<MarkupNode*> nodes;
         for (const Item& i : items) {
             nodes.push_back(make(i));
-            place_node(nodes.back());
+            place_node(dv, nodes.back());
         }
         return nodes;
     }
@@ -91,9 +91,9 @@ TEST_F(Lines, Alignment) {
         SCOPED_TRACE(c.name);
         set_viewport(100, 50, c.line_width + 2, 300);
         start();
-        line_state.alignment = c.alignment;
+        dv.line.alignment = c.alignment;
         std::vector<MarkupNode*> nodes = place(c.items);
-        flush_line();
+        flush_line(dv);
         ASSERT_EQ(nodes.size(), c.offsets.size());
         int h = 0;
         for (MarkupNode* n : nodes) h = std::max(h, n->height);
@@ -102,8 +102,8 @@ TEST_F(Lines, Alignment) {
             EXPECT_EQ(nodes[i]->x - 100, c.offsets[i]) << "item " << i;
             EXPECT_EQ(nodes[i]->y, 50 + h - nodes[i]->height) << "item " << i;  // shared bottom edge
         }
-        EXPECT_EQ(line_state.pen_y, 50 + h);
-        EXPECT_EQ(document_bottom, 50 + h);
+        EXPECT_EQ(dv.line.pen_y, 50 + h);
+        EXPECT_EQ(dv.page.document_bottom, 50 + h);
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(Lines, WordsWrapWhenTheRoomRunsOut) {
     // 357 of 398, the eighth does not fit.
     std::vector<Item> items(9, text(50));
     std::vector<MarkupNode*> n = place(items);
-    flush_line();
+    flush_line(dv);
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(n[i]->x, 100 + 50 * i);
         EXPECT_EQ(n[i]->y, 50);
@@ -120,22 +120,22 @@ TEST_F(Lines, WordsWrapWhenTheRoomRunsOut) {
     EXPECT_EQ(n[7]->x, 100);
     EXPECT_EQ(n[7]->y, 58);
     EXPECT_EQ(n[8]->x, 150);
-    EXPECT_EQ(line_state.pen_y, 66);
+    EXPECT_EQ(dv.line.pen_y, 66);
 }
 
 TEST_F(Lines, WordWiderThanTheLineIsDropped) {
     std::vector<MarkupNode*> n = place({text(50), text(399), text(50), pic(400)});
-    flush_line();
+    flush_line(dv);
     EXPECT_EQ(n[0]->x, 100);
     EXPECT_EQ(n[1]->has_position, 0);
     EXPECT_EQ(n[2]->x, 150);  // as if the wide word were not there
     EXPECT_EQ(n[2]->y, 50);
     EXPECT_EQ(n[3]->has_position, 0);
-    EXPECT_EQ(line_state.pen_y, 58);
+    EXPECT_EQ(dv.line.pen_y, 58);
     // Exactly as wide as the line still fits, on a line of its own.
     start();
     std::vector<MarkupNode*> m = place({text(10), text(398)});
-    flush_line();
+    flush_line(dv);
     EXPECT_EQ(m[1]->has_position, 1);
     EXPECT_EQ(m[1]->x, 100);
     EXPECT_EQ(m[1]->y, 58);
@@ -160,16 +160,16 @@ TEST_F(Lines, FloatingPictures) {
         // (47 pixels of room each): 7 fit beside the picture (346 wide), 8 on
         // a whole line (398).
         MarkupNode* picture = make(pic(50, 40, c.align));
-        place_node(picture);
+        place_node(dv, picture);
         EXPECT_EQ(picture->has_position, 1);
         EXPECT_EQ(picture->x, c.picture_x);
         EXPECT_EQ(picture->y, 50);
-        EXPECT_EQ(line_state.float_bottom, 90);
-        EXPECT_EQ(line_state.line_left, c.narrowed_left);
-        EXPECT_EQ(line_state.line_right, c.narrowed_right);
-        EXPECT_EQ(line_state.line_room, 346);
+        EXPECT_EQ(dv.line.float_bottom, 90);
+        EXPECT_EQ(dv.line.line_left, c.narrowed_left);
+        EXPECT_EQ(dv.line.line_right, c.narrowed_right);
+        EXPECT_EQ(dv.line.line_room, 346);
         std::vector<MarkupNode*> n = place(std::vector<Item>(40, text(46)));
-        flush_line();
+        flush_line(dv);
         // Lines start at 50, 58, ..., 90: the line at 90 is still beside the
         // picture, since the flush before it left pen_y at 90, not below it.
         for (int i = 0; i < 40; ++i) {
@@ -180,10 +180,10 @@ TEST_F(Lines, FloatingPictures) {
         // The last flush left pen_y at 98, below the picture: the next word
         // has the whole column again.
         MarkupNode* after = make(text(46));
-        EXPECT_EQ(line_state.line_left, 100);
-        EXPECT_EQ(line_state.line_right, 498);
-        place_node(after);
-        flush_line();
+        EXPECT_EQ(dv.line.line_left, 100);
+        EXPECT_EQ(dv.line.line_right, 498);
+        place_node(dv, after);
+        flush_line(dv);
         EXPECT_EQ(after->x, 100);
         EXPECT_EQ(picture->has_position, 1);  // a floating picture makes no line item
     }
@@ -196,26 +196,26 @@ TEST_F(Lines, FloatAfterWordsIsAppliedAgainOnTheNextLine) {
     // again at the new pen_y from the margins then in force.
     std::vector<MarkupNode*> n = place(std::vector<Item>(6, text(50)));
     MarkupNode* picture = make(pic(100, 20, ALIGN_LEFT));
-    place_node(picture);
+    place_node(dv, picture);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(n[i]->y, 50);
         EXPECT_EQ(n[i]->x, 202 + 50 * i);
     }
     EXPECT_EQ(picture->x, 202);
     EXPECT_EQ(picture->y, 58);
-    EXPECT_EQ(line_state.line_left, 202);
-    EXPECT_EQ(line_state.line_room, 296);
-    EXPECT_EQ(line_state.float_bottom, 78);
+    EXPECT_EQ(dv.line.line_left, 202);
+    EXPECT_EQ(dv.line.line_room, 296);
+    EXPECT_EQ(dv.line.float_bottom, 78);
 }
 
 TEST_F(Lines, LineHoldsAtMost256Items) {
     std::vector<MarkupNode*> n = place(std::vector<Item>(300, text(0, false)));
-    flush_line();
+    flush_line(dv);
     EXPECT_EQ(n[255]->y, 50);
     EXPECT_EQ(n[255]->x, 100);
     EXPECT_EQ(n[256]->y, 58);
     EXPECT_EQ(n[299]->y, 58);
-    EXPECT_EQ(line_state.pen_y, 66);
+    EXPECT_EQ(dv.line.pen_y, 66);
 }
 
 TEST_F(Lines, LinesAtOrAboveTheTopGetNoPosition) {
@@ -225,32 +225,32 @@ TEST_F(Lines, LinesAtOrAboveTheTopGetNoPosition) {
     } cases[] = {{-20, 8, false}, {-20, 20, false}, {-19, 20, true}, {0, 8, true}};
     for (const Case& c : cases) {
         start();
-        line_state.pen_y = c.pen_y;
-        line_state.in_link = 1;
-        line_state.link_target = "x.zml";
+        dv.line.pen_y = c.pen_y;
+        dv.line.in_link = 1;
+        dv.line.link_target = "x.zml";
         MarkupNode* n = make(Item{20, c.height, false, false, ALIGN_NONE});
-        place_node(n);
-        flush_line();
+        place_node(dv, n);
+        flush_line(dv);
         EXPECT_EQ(n->has_position, c.positioned ? 1 : 0) << c.pen_y << " " << c.height;
-        EXPECT_EQ(link_area_count, c.positioned ? 1 : 0);
-        EXPECT_EQ(line_state.pen_y, c.pen_y + c.height);  // pen_y moves past it all the same
+        EXPECT_EQ(dv.page.link_area_count, c.positioned ? 1 : 0);
+        EXPECT_EQ(dv.line.pen_y, c.pen_y + c.height);  // pen_y moves past it all the same
     }
 }
 
 TEST_F(Lines, DocumentBottomIgnoresStayLines) {
     place({text(10)});
-    flush_line();
-    EXPECT_EQ(document_bottom, 58);
-    line_state.stay = 1;
+    flush_line(dv);
+    EXPECT_EQ(dv.page.document_bottom, 58);
+    dv.line.stay = 1;
     place({text(10)});
-    flush_line();
-    EXPECT_EQ(line_state.pen_y, 66);
-    EXPECT_EQ(document_bottom, 58);
-    line_state.stay = 0;
-    line_state.pen_y = 10;  // a line higher up never lowers it
+    flush_line(dv);
+    EXPECT_EQ(dv.line.pen_y, 66);
+    EXPECT_EQ(dv.page.document_bottom, 58);
+    dv.line.stay = 0;
+    dv.line.pen_y = 10;  // a line higher up never lowers it
     place({text(10)});
-    flush_line();
-    EXPECT_EQ(document_bottom, 58);
+    flush_line(dv);
+    EXPECT_EQ(dv.page.document_bottom, 58);
 }
 
 // ---- Link areas -------------------------------------------------------------------
@@ -289,20 +289,20 @@ TEST_F(Lines, LinkAreas) {
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        line_state.alignment = c.alignment;
+        dv.line.alignment = c.alignment;
         std::vector<MarkupNode*> all;
         for (const LinkRun& r : c.runs) {
-            line_state.in_link = r.target ? 1 : 0;
-            line_state.link_target = r.target;
+            dv.line.in_link = r.target ? 1 : 0;
+            dv.line.link_target = r.target;
             for (MarkupNode* n : place(r.items)) {
                 EXPECT_EQ(n->in_link, r.target ? 1 : 0);
                 EXPECT_EQ(n->link_target, r.target);
             }
         }
-        flush_line();
-        ASSERT_EQ(link_area_count, int(c.areas.size()));
-        for (int i = 0; i < link_area_count; ++i) {
-            const LinkArea& a = link_areas[i];
+        flush_line(dv);
+        ASSERT_EQ(dv.page.link_area_count, int(c.areas.size()));
+        for (int i = 0; i < dv.page.link_area_count; ++i) {
+            const LinkArea& a = dv.page.link_areas[i];
             const LinkArea& e = c.areas[size_t(i)];
             EXPECT_EQ(a.left, e.left) << i;
             EXPECT_EQ(a.top, e.top) << i;
@@ -316,41 +316,41 @@ TEST_F(Lines, LinkAreas) {
 }
 
 TEST_F(Lines, LinkAreasCarryStayAndTheTableIsBounded) {
-    line_state.stay = 1;
-    line_state.in_link = 1;
-    line_state.link_target = "x.zml";
+    dv.line.stay = 1;
+    dv.line.in_link = 1;
+    dv.line.link_target = "x.zml";
     place({text(10)});
-    flush_line();
-    ASSERT_EQ(link_area_count, 1);
-    EXPECT_EQ(link_areas[0].stay, 1);
+    flush_line(dv);
+    ASSERT_EQ(dv.page.link_area_count, 1);
+    EXPECT_EQ(dv.page.link_areas[0].stay, 1);
 
     start();
-    line_state.in_link = 1;
-    line_state.link_target = "x.zml";
+    dv.line.in_link = 1;
+    dv.line.link_target = "x.zml";
     for (int i = 0; i < LINK_AREA_MAX + 100; ++i) {
         place({text(10)});
-        flush_line();
+        flush_line(dv);
     }
-    EXPECT_EQ(link_area_count, LINK_AREA_MAX);
-    EXPECT_EQ(link_areas[LINK_AREA_MAX - 1].top, 50 + 8 * (LINK_AREA_MAX - 1));
+    EXPECT_EQ(dv.page.link_area_count, LINK_AREA_MAX);
+    EXPECT_EQ(dv.page.link_areas[LINK_AREA_MAX - 1].top, 50 + 8 * (LINK_AREA_MAX - 1));
 }
 
 TEST_F(Lines, ItemsTakeTheColourAndLinkInForce) {
-    line_state.text_color = 0x112233;
-    line_state.link_color = 0x445566;
-    line_state.stay = 1;
+    dv.line.text_color = 0x112233;
+    dv.line.link_color = 0x445566;
+    dv.line.stay = 1;
     MarkupNode* plain = place({text(10)})[0];
-    line_state.in_link = 1;
-    line_state.link_target = "x.zml";
+    dv.line.in_link = 1;
+    dv.line.link_target = "x.zml";
     MarkupNode* linked = place({text(10)})[0];
     EXPECT_EQ(plain->color, 0x112233u);
     EXPECT_EQ(linked->color, 0x445566u);
     EXPECT_EQ(plain->stay, 1);
     EXPECT_EQ(plain->in_link, 0);
     EXPECT_EQ(plain->link_target, nullptr);
-    EXPECT_EQ(line_state.last_text_node, linked);
+    EXPECT_EQ(dv.line.last_text_node, linked);
     // Room after the last item: its width taken off, its one-pixel gap not.
-    EXPECT_EQ(line_state.room_after_last, 398 - 11 - 10);
+    EXPECT_EQ(dv.line.room_after_last, 398 - 11 - 10);
 }
 
 }  // namespace

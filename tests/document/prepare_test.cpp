@@ -28,7 +28,7 @@ TEST_F(Prepare, WordSizes) {
     };
     for (const WordCase& c : cases) {
         SCOPED_TRACE(c.source);
-        current_font = nullptr;
+        dv.screen.current_font = nullptr;
         MarkupFile* f = parse(c.source);
         MarkupNode* n = word(f, c.word);
         ASSERT_NE(n, nullptr);
@@ -63,7 +63,7 @@ TEST_F(Prepare, EmptyWordsAreUnlinked) {
         markup_node_set_text(n, t);
         n->type = NODE_TEXT;
     }
-    prepare_document(g);
+    prepare_document(dv, g);
     ASSERT_NE(g->first, nullptr);
     EXPECT_STREQ(g->first->text, "a");
     ASSERT_NE(g->first->next, nullptr);
@@ -77,7 +77,7 @@ TEST_F(Prepare, CurrentFontSurvivesBetweenDocuments) {
     MarkupFile* second = parse("two three");
     EXPECT_STREQ(word(second, "two")->font->name, "big.bmp");
     // Once forgotten (a screen change) text falls back to font1.bmp.
-    document_forget_screen();
+    document_forget_screen(dv);
     MarkupFile* third = parse("four");
     EXPECT_EQ(word(third, "four")->font, font1);
 }
@@ -88,7 +88,7 @@ struct FontCase {
 };
 
 TEST_F(Prepare, FontTag) {
-    Sprite* button = sprite_add_bitmap(sprite_list, "red.bmp", "knob", 0, 0, 0, 1);
+    Sprite* button = sprite_add_bitmap(dv.screen.sprite_list, "red.bmp", "knob", 0, 0, 0, 1);
     ASSERT_NE(button, nullptr);
     const FontCase cases[] = {
         {"<FONT NAME=big.bmp>w", "big.bmp"},                // loaded by file name
@@ -100,14 +100,14 @@ TEST_F(Prepare, FontTag) {
     };
     for (const FontCase& c : cases) {
         SCOPED_TRACE(c.source);
-        current_font = nullptr;
+        dv.screen.current_font = nullptr;
         MarkupFile* f = parse(c.source);
         ASSERT_NE(word(f, "w")->font, nullptr);
         EXPECT_STREQ(word(f, "w")->font->name, c.expected);
     }
     // One sprite per font file, however often it is named.
     int bigs = 0;
-    for (Sprite* s = sprite_list->head; s; s = s->next) bigs += std::strcmp(s->name, "big.bmp") == 0;
+    for (Sprite* s = dv.screen.sprite_list->head; s; s = s->next) bigs += std::strcmp(s->name, "big.bmp") == 0;
     EXPECT_EQ(bigs, 1);
 }
 

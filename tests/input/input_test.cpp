@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/input.h"
-#include "common/shown.h"
+#include "app/viewer.h"
 #include "display/display.h"
 #include "display/sprite.h"
 #include "document/document.h"
@@ -17,19 +17,19 @@
 namespace {
 
 void set_viewport(int left, int top, int right, int bottom) {
-    viewport = Viewport{};
-    viewport.left = left;
-    viewport.top = top;
-    viewport.right = right;
-    viewport.bottom = bottom;
-    viewport.width = right - left;
-    viewport.height = bottom - top;
-    viewport.clip = Rect{left, top, right, bottom + 1};
+    viewer.doc.screen.viewport = Viewport{};
+    viewer.doc.screen.viewport.left = left;
+    viewer.doc.screen.viewport.top = top;
+    viewer.doc.screen.viewport.right = right;
+    viewer.doc.screen.viewport.bottom = bottom;
+    viewer.doc.screen.viewport.width = right - left;
+    viewer.doc.screen.viewport.height = bottom - top;
+    viewer.doc.screen.viewport.clip = Rect{left, top, right, bottom + 1};
 }
 
 void set_areas(std::vector<LinkArea> areas) {
-    link_area_count = (int)areas.size();
-    for (size_t i = 0; i < areas.size(); i++) link_areas[i] = areas[i];
+    viewer.doc.page.link_area_count = (int)areas.size();
+    for (size_t i = 0; i < areas.size(); i++) viewer.doc.page.link_areas[i] = areas[i];
 }
 
 LinkArea area(int left, int top, int right, int bottom, int stay = 0, const char* target = "x.zml") {
@@ -46,9 +46,8 @@ LinkArea area(int left, int top, int right, int bottom, int stay = 0, const char
 class Input : public ::testing::Test {
 protected:
     void SetUp() override {
-        shown_reset();
-        input_reset();
-        link_area_count = 0;
+        viewer_reset();
+        viewer.doc.page.link_area_count = 0;
         // The viewport of the tests: x 10..210, y 100..300.
         set_viewport(10, 100, 210, 300);
         Message m;
@@ -56,11 +55,10 @@ protected:
         }
     }
     void TearDown() override {
-        if (sprite_list) sprite_list_destroy(sprite_list);
-        sprite_list = nullptr;
-        input_reset();
-        shown_reset();
-        link_area_count = 0;
+        if (viewer.doc.screen.sprite_list) sprite_list_destroy(viewer.doc.screen.sprite_list);
+        viewer.doc.screen.sprite_list = nullptr;
+        viewer_reset();
+        viewer.doc.page.link_area_count = 0;
     }
 };
 
@@ -76,7 +74,7 @@ class LinkVisible : public Input, public ::testing::WithParamInterface<VisibleCa
 
 TEST_P(LinkVisible, WhollyInsideTheViewportAtTheScrollPosition) {
     set_areas({GetParam().area});
-    scroll_position = GetParam().scroll;
+    viewer.doc.page.scroll_position = GetParam().scroll;
     EXPECT_EQ(link_visible(0), GetParam().visible);
 }
 
@@ -101,14 +99,14 @@ TEST_F(Input, FirstAndLastVisibleLink) {
     set_areas({area(20, 120, 60, 140), area(20, 290, 60, 310), area(20, 400, 60, 420)});
     EXPECT_EQ(first_visible_link(), 0);
     EXPECT_EQ(last_visible_link(), 0);  // area 0 is the only one in view
-    scroll_position = 300;
+    viewer.doc.page.scroll_position = 300;
     EXPECT_EQ(first_visible_link(), 2);
     EXPECT_EQ(last_visible_link(), 2);
-    scroll_position = 1000;
+    viewer.doc.page.scroll_position = 1000;
     EXPECT_EQ(first_visible_link(), -1);
     EXPECT_EQ(last_visible_link(), -1);
-    link_area_count = 0;
-    scroll_position = 0;
+    viewer.doc.page.link_area_count = 0;
+    viewer.doc.page.scroll_position = 0;
     EXPECT_EQ(first_visible_link(), -1);
     EXPECT_EQ(last_visible_link(), -1);
 }
@@ -124,7 +122,7 @@ TEST_P(LinkAt, StrictlyInsideAnAreaAndInsideTheViewportWithItsEdges) {
     set_areas({area(20, 110, 60, 130),          // 0: scrolls
                area(100, 110, 140, 130, 1),     // 1: STAY, tested on the screen
                area(0, 90, 300, 400)});         // 2: larger than the viewport
-    scroll_position = GetParam().scroll;
+    viewer.doc.page.scroll_position = GetParam().scroll;
     EXPECT_EQ(link_at(GetParam().x, GetParam().y), GetParam().expected);
 }
 
@@ -152,28 +150,28 @@ INSTANTIATE_TEST_SUITE_P(
 // counts as visible for the keys.
 TEST_F(Input, OnlyStayOneIsHitWhereItStands) {
     set_areas({area(20, 160, 60, 180, 2)});
-    scroll_position = 50;
+    viewer.doc.page.scroll_position = 50;
     EXPECT_EQ(link_at(40, 170), -1);
     EXPECT_EQ(link_at(40, 120), 0);  // 120 + 50 = 170
-    scroll_position = 0;
+    viewer.doc.page.scroll_position = 0;
     EXPECT_EQ(link_visible(0), 0);
 }
 
 TEST_F(Input, LinkAtScrollsNonStayAreas) {
     set_areas({area(20, 160, 60, 180)});
-    scroll_position = 50;
+    viewer.doc.page.scroll_position = 50;
     EXPECT_EQ(link_at(40, 120), 0);  // 120 + 50 = 170
     EXPECT_EQ(link_at(40, 170), -1);
 }
 
 TEST_F(Input, ClearLinkSelectionClearsTheAreasInUse) {
     set_areas({area(0, 0, 1, 1), area(0, 0, 1, 1), area(0, 0, 1, 1)});
-    for (int i = 0; i < 3; i++) link_areas[i].selected = 1;
-    link_area_count = 2;
+    for (int i = 0; i < 3; i++) viewer.doc.page.link_areas[i].selected = 1;
+    viewer.doc.page.link_area_count = 2;
     clear_link_selection();
-    EXPECT_EQ(link_areas[0].selected, 0);
-    EXPECT_EQ(link_areas[1].selected, 0);
-    EXPECT_EQ(link_areas[2].selected, 1);  // beyond the table in use
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[1].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[2].selected, 1);  // beyond the table in use
 }
 
 // ---- Keys ---------------------------------------------------------------------
@@ -182,117 +180,117 @@ TEST_F(Input, ClearLinkSelectionClearsTheAreasInUse) {
 void four_links() {
     set_areas({area(20, 120, 60, 130), area(20, 160, 60, 170), area(20, 200, 60, 210),
                area(20, 600, 60, 610)});
-    selected_link = 0;
-    link_areas[0].selected = 1;
+    viewer.doc.page.selected_link = 0;
+    viewer.doc.page.link_areas[0].selected = 1;
 }
 
 TEST_F(Input, DownAndUpMoveTheSelectionLinkByLinkWhileInView) {
     four_links();
     input_key(KEY_DOWN);
-    EXPECT_EQ(selected_link, 1);
-    EXPECT_EQ(link_areas[0].selected, 0);
-    EXPECT_EQ(link_areas[1].selected, 1);
-    EXPECT_EQ(scroll_position, 0);
-    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(viewer.doc.page.selected_link, 1);
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[1].selected, 1);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
     input_key(KEY_DOWN);
-    EXPECT_EQ(selected_link, 2);
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
     // Area 3 is not in view: scroll 16 instead, as often as needed.
     input_key(KEY_DOWN);
-    EXPECT_EQ(selected_link, 2);
-    EXPECT_EQ(scroll_position, 16);
-    scroll_position = 320;  // area 3 now wholly in view (600 >= 420, 610 <= 620)
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 16);
+    viewer.doc.page.scroll_position = 320;  // area 3 now wholly in view (600 >= 420, 610 <= 620)
     input_key(KEY_DOWN);
-    EXPECT_EQ(selected_link, 3);
-    EXPECT_EQ(link_areas[2].selected, 0);
-    EXPECT_EQ(link_areas[3].selected, 1);
+    EXPECT_EQ(viewer.doc.page.selected_link, 3);
+    EXPECT_EQ(viewer.doc.page.link_areas[2].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[3].selected, 1);
     // Up: area 2 is out of view at 320, so scroll.
     input_key(KEY_UP);
-    EXPECT_EQ(selected_link, 3);
-    EXPECT_EQ(scroll_position, 304);
+    EXPECT_EQ(viewer.doc.page.selected_link, 3);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 304);
     // Rows 500..700 at 400; area 2 moved into them.
-    scroll_position = 400;
-    link_areas[2].top = 520;
-    link_areas[2].bottom = 530;
+    viewer.doc.page.scroll_position = 400;
+    viewer.doc.page.link_areas[2].top = 520;
+    viewer.doc.page.link_areas[2].bottom = 530;
     input_key(KEY_UP);
-    EXPECT_EQ(selected_link, 2);
-    EXPECT_EQ(link_areas[3].selected, 0);
-    EXPECT_EQ(link_areas[2].selected, 1);
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
+    EXPECT_EQ(viewer.doc.page.link_areas[3].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[2].selected, 1);
 }
 
 TEST_F(Input, UpWithoutALinkAboveScrollsUp) {
     four_links();
     input_key(KEY_UP);
-    EXPECT_EQ(selected_link, 0);
-    EXPECT_EQ(scroll_position, -16);  // the drawing clamps it later
+    EXPECT_EQ(viewer.doc.page.selected_link, 0);
+    EXPECT_EQ(viewer.doc.page.scroll_position, -16);  // the drawing clamps it later
 }
 
 TEST_F(Input, DownAfterEnterSelectsAreaZero) {
     four_links();
-    selected_link = -1;
+    viewer.doc.page.selected_link = -1;
     input_key(KEY_DOWN);
-    EXPECT_EQ(selected_link, 0);
-    EXPECT_EQ(link_areas[0].selected, 1);
-    EXPECT_EQ(scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.selected_link, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 1);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
 }
 
 TEST_F(Input, EnterDoesNothingForALinkOutOfViewOrDuringTheCover) {
     four_links();
-    selected_link = 3;  // out of view
+    viewer.doc.page.selected_link = 3;  // out of view
     input_key(KEY_ENTER);
-    EXPECT_EQ(selected_link, 3);
-    EXPECT_EQ(redraw_pending, 0);
-    selected_link = -1;
+    EXPECT_EQ(viewer.doc.page.selected_link, 3);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 0);
+    viewer.doc.page.selected_link = -1;
     input_key(KEY_ENTER);
-    EXPECT_EQ(selected_link, -1);
-    EXPECT_EQ(redraw_pending, 0);
-    link_areas[3].stay = 1;
-    link_areas[3].top = 120;
-    link_areas[3].bottom = 130;
-    selected_link = 3;  // on the screen, but in a STAY page
+    EXPECT_EQ(viewer.doc.page.selected_link, -1);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 0);
+    viewer.doc.page.link_areas[3].stay = 1;
+    viewer.doc.page.link_areas[3].top = 120;
+    viewer.doc.page.link_areas[3].bottom = 130;
+    viewer.doc.page.selected_link = 3;  // on the screen, but in a STAY page
     input_key(KEY_ENTER);
-    EXPECT_EQ(selected_link, 3);
-    EXPECT_EQ(redraw_pending, 0);
+    EXPECT_EQ(viewer.doc.page.selected_link, 3);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 0);
     // Wholly in view, but the cover is on the screen; then it has ended. The
     // target matches no form of link, so following it opens nothing.
-    link_areas[0].target = "plain";
-    selected_link = 0;
-    cover_state = 3;
+    viewer.doc.page.link_areas[0].target = "plain";
+    viewer.doc.page.selected_link = 0;
+    viewer.input.cover_state = 3;
     ::testing::internal::CaptureStdout();
     input_key(KEY_ENTER);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(selected_link, 0);
-    EXPECT_EQ(redraw_pending, 0);
-    cover_state = 0;
+    EXPECT_EQ(viewer.doc.page.selected_link, 0);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 0);
+    viewer.input.cover_state = 0;
     ::testing::internal::CaptureStdout();
     input_key(KEY_ENTER);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "link! plain\n");
-    EXPECT_EQ(selected_link, -1);
-    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(viewer.doc.page.selected_link, -1);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
 }
 
 TEST_F(Input, EnterOnALinkWithoutATargetOpensNothing) {
     four_links();
-    link_areas[0].target = nullptr;
+    viewer.doc.page.link_areas[0].target = nullptr;
     ::testing::internal::CaptureStdout();
     input_key(KEY_ENTER);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "link! \n");
-    EXPECT_EQ(selected_link, -1);
-    EXPECT_EQ(redraw_pending, 1);
-    EXPECT_EQ(history_depth, 0);
-    EXPECT_EQ(current_document, nullptr);
+    EXPECT_EQ(viewer.doc.page.selected_link, -1);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
+    EXPECT_EQ(viewer.history.depth, 0);
+    EXPECT_EQ(viewer.doc.page.current_document, nullptr);
 }
 
 TEST_F(Input, PressOnALinkWithoutATargetOnlyRedraws) {
     four_links();
-    link_areas[1].target = nullptr;
-    sprite_list = sprite_list_create();
-    sprite_add_empty(sprite_list, "down", 30, 150, 40, 40);  // under the link
+    viewer.doc.page.link_areas[1].target = nullptr;
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    sprite_add_empty(viewer.doc.screen.sprite_list, "down", 30, 150, 40, 40);  // under the link
     input_left_down(40, 165);
-    EXPECT_EQ(redraw_pending, 1);
-    EXPECT_EQ(history_depth, 0);
-    EXPECT_EQ(current_document, nullptr);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
+    EXPECT_EQ(viewer.history.depth, 0);
+    EXPECT_EQ(viewer.doc.page.current_document, nullptr);
     // The press goes on to the button below the link.
-    EXPECT_EQ(scroll_down_held, 1);
+    EXPECT_EQ(viewer.input.scroll_down_held, 1);
     input_left_up(40, 165);
 }
 
@@ -300,56 +298,56 @@ TEST_F(Input, PageDownKeepsAVisibleSelectionElseTakesTheFirstInView) {
     four_links();
     set_viewport(10, 100, 210, 180);  // 80 rows: areas 0 and 1 in view
     input_key(KEY_PAGEDOWN);          // 80: rows 180..260, area 1 is cut, area 2 in view
-    EXPECT_EQ(scroll_position, 80);
-    EXPECT_EQ(selected_link, 2);
-    EXPECT_EQ(link_areas[0].selected, 0);
-    EXPECT_EQ(link_areas[2].selected, 1);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 80);
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[2].selected, 1);
     input_key(KEY_PAGEDOWN);  // 160: nothing in view, the selection stays
-    EXPECT_EQ(scroll_position, 160);
-    EXPECT_EQ(selected_link, 2);
-    scroll_position = 70;  // rows 170..250: area 2 in view
+    EXPECT_EQ(viewer.doc.page.scroll_position, 160);
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
+    viewer.doc.page.scroll_position = 70;  // rows 170..250: area 2 in view
     input_key(KEY_RIGHT);  // 150: rows 250..330, area 2 gone, nothing else
-    EXPECT_EQ(selected_link, 2);
-    scroll_position = 0;
-    selected_link = 1;
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
+    viewer.doc.page.scroll_position = 0;
+    viewer.doc.page.selected_link = 1;
     input_key(KEY_PAGEDOWN);  // 80: area 1 (160..170) out of view
-    EXPECT_EQ(selected_link, 2);
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
 }
 
 TEST_F(Input, PageUpStopsAtTheTopAndTakesTheLastInView) {
     four_links();
     set_viewport(10, 100, 210, 180);
-    selected_link = 3;
-    scroll_position = 50;   // below one viewport height: to 0
+    viewer.doc.page.selected_link = 3;
+    viewer.doc.page.scroll_position = 50;   // below one viewport height: to 0
     input_key(KEY_PAGEUP);  // rows 100..180: areas 0 and 1 in view, the last is 1
-    EXPECT_EQ(scroll_position, 0);
-    EXPECT_EQ(selected_link, 1);
-    EXPECT_EQ(link_areas[1].selected, 1);
-    selected_link = 0;
-    scroll_position = 110;
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.selected_link, 1);
+    EXPECT_EQ(viewer.doc.page.link_areas[1].selected, 1);
+    viewer.doc.page.selected_link = 0;
+    viewer.doc.page.scroll_position = 110;
     input_key(KEY_LEFT);  // 30: rows 130..210, area 0 (120) cut; areas 1, 2 in view
-    EXPECT_EQ(scroll_position, 30);
-    EXPECT_EQ(selected_link, 2);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 30);
+    EXPECT_EQ(viewer.doc.page.selected_link, 2);
     input_key(KEY_PAGEUP);  // 0: area 2 (200..210) cut by 180: not in view; last in view is 1
-    EXPECT_EQ(selected_link, 1);
+    EXPECT_EQ(viewer.doc.page.selected_link, 1);
 }
 
 TEST_F(Input, EndAndHome) {
     four_links();
-    document_bottom = 700;
+    viewer.doc.page.document_bottom = 700;
     input_key(KEY_END);  // 700 - 300 = 400: rows 500..700, area 3
-    EXPECT_EQ(scroll_position, 400);
-    EXPECT_EQ(selected_link, 3);
-    EXPECT_EQ(link_areas[0].selected, 0);
-    EXPECT_EQ(link_areas[3].selected, 1);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 400);
+    EXPECT_EQ(viewer.doc.page.selected_link, 3);
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[3].selected, 1);
     input_key(KEY_HOME);
-    EXPECT_EQ(scroll_position, 0);
-    EXPECT_EQ(selected_link, 0);
-    EXPECT_EQ(link_areas[3].selected, 0);
-    document_bottom = 2000;  // nothing in view at the end
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.selected_link, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[3].selected, 0);
+    viewer.doc.page.document_bottom = 2000;  // nothing in view at the end
     input_key(KEY_END);
-    EXPECT_EQ(selected_link, -1);
-    EXPECT_EQ(link_areas[0].selected, 0);
+    EXPECT_EQ(viewer.doc.page.selected_link, -1);
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 0);
 }
 
 TEST_F(Input, QAsksForTheQuitMessage) {
@@ -360,22 +358,22 @@ TEST_F(Input, QAsksForTheQuitMessage) {
 }
 
 TEST_F(Input, EscapeDuringTheCoverJumpsToTheFadeOut) {
-    cover_active = 1;
-    cover_state = 1;
-    dissolve_threshold = 40;
+    viewer.input.cover_active = 1;
+    viewer.input.cover_state = 1;
+    viewer.input.dissolve_threshold = 40;
     input_key(KEY_ESCAPE);
-    EXPECT_EQ(cover_state, 2);
-    EXPECT_EQ(dissolve_threshold, 0);
-    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(viewer.input.cover_state, 2);
+    EXPECT_EQ(viewer.input.dissolve_threshold, 0);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
     // Without the cover it only goes back (and asks for a redraw).
-    cover_active = 0;
-    cover_state = 0;
-    dissolve_threshold = 40;
-    redraw_pending = 0;
+    viewer.input.cover_active = 0;
+    viewer.input.cover_state = 0;
+    viewer.input.dissolve_threshold = 40;
+    viewer.doc.page.redraw_pending = 0;
     input_key(KEY_ESCAPE);
-    EXPECT_EQ(cover_state, 0);
-    EXPECT_EQ(dissolve_threshold, 40);
-    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(viewer.input.cover_state, 0);
+    EXPECT_EQ(viewer.input.dissolve_threshold, 40);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
 }
 
 // ---- Wheel ----------------------------------------------------------------------
@@ -386,21 +384,21 @@ TEST_F(Input, OneWheelStepPerMessage) {
     } steps[] = {{-120, 32}, {-1, 64}, {-32768, 96}, {32767, 64}, {1, 32}, {0, 32}};
     for (auto step : steps) {
         input_wheel(step.delta);
-        EXPECT_EQ(scroll_position, step.scroll) << step.delta;
+        EXPECT_EQ(viewer.doc.page.scroll_position, step.scroll) << step.delta;
     }
     // Either direction lets go of a held "up" or "down"; a message without
     // a turn changes nothing, not even the held buttons.
     for (int delta : {-5, 5}) {
-        scroll_down_held = scroll_up_held = 1;
+        viewer.input.scroll_down_held = viewer.input.scroll_up_held = 1;
         input_wheel(delta);
-        EXPECT_EQ(scroll_down_held, 0) << delta;
-        EXPECT_EQ(scroll_up_held, 0) << delta;
+        EXPECT_EQ(viewer.input.scroll_down_held, 0) << delta;
+        EXPECT_EQ(viewer.input.scroll_up_held, 0) << delta;
     }
-    scroll_down_held = 1;
-    redraw_pending = 0;
+    viewer.input.scroll_down_held = 1;
+    viewer.doc.page.redraw_pending = 0;
     input_wheel(0);
-    EXPECT_EQ(scroll_down_held, 1);
-    EXPECT_EQ(redraw_pending, 0);
+    EXPECT_EQ(viewer.input.scroll_down_held, 1);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 0);
 }
 
 // ---- Pointer ----------------------------------------------------------------------
@@ -408,82 +406,82 @@ TEST_F(Input, OneWheelStepPerMessage) {
 TEST_F(Input, PointerOverALinkSelectsItAndLeavingKeepsIt) {
     four_links();
     input_mouse_move(40, 165);
-    EXPECT_EQ(selected_link, 1);
-    EXPECT_EQ(link_areas[0].selected, 0);
-    EXPECT_EQ(link_areas[1].selected, 1);
-    EXPECT_EQ(cursor_is_cross, 1);
-    EXPECT_EQ(redraw_pending, 1);
+    EXPECT_EQ(viewer.doc.page.selected_link, 1);
+    EXPECT_EQ(viewer.doc.page.link_areas[0].selected, 0);
+    EXPECT_EQ(viewer.doc.page.link_areas[1].selected, 1);
+    EXPECT_EQ(viewer.input.cursor_is_cross, 1);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 1);
     input_mouse_move(150, 250);
-    EXPECT_EQ(selected_link, 1);
-    EXPECT_EQ(link_areas[1].selected, 1);
-    EXPECT_EQ(cursor_is_cross, 0);
-    EXPECT_EQ(mouse_x, 150);
-    EXPECT_EQ(mouse_y, 250);
+    EXPECT_EQ(viewer.doc.page.selected_link, 1);
+    EXPECT_EQ(viewer.doc.page.link_areas[1].selected, 1);
+    EXPECT_EQ(viewer.input.cursor_is_cross, 0);
+    EXPECT_EQ(viewer.input.mouse_x, 150);
+    EXPECT_EQ(viewer.input.mouse_y, 250);
 }
 
 TEST_F(Input, PointerMovesAreIgnoredDuringTheCover) {
     four_links();
-    cover_state = 3;
+    viewer.input.cover_state = 3;
     input_mouse_move(40, 165);
-    EXPECT_EQ(selected_link, 0);
-    EXPECT_EQ(mouse_x, 0);
-    EXPECT_EQ(drag_dx, 0);
+    EXPECT_EQ(viewer.doc.page.selected_link, 0);
+    EXPECT_EQ(viewer.input.mouse_x, 0);
+    EXPECT_EQ(viewer.input.drag_dx, 0);
 }
 
 TEST_F(Input, DragSumsRunFromThePress) {
-    sprite_list = sprite_list_create();
+    viewer.doc.screen.sprite_list = sprite_list_create();
     input_left_down(100, 50);
     input_mouse_move(103, 48);
     input_mouse_move(110, 60);
-    EXPECT_EQ(drag_dx, 10);
-    EXPECT_EQ(drag_dy, 10);
+    EXPECT_EQ(viewer.input.drag_dx, 10);
+    EXPECT_EQ(viewer.input.drag_dy, 10);
     input_left_up(110, 60);
-    EXPECT_EQ(drag_dx, 0);
-    EXPECT_EQ(drag_dy, 0);
+    EXPECT_EQ(viewer.input.drag_dx, 0);
+    EXPECT_EQ(viewer.input.drag_dy, 0);
 }
 
 // ---- Buttons and the pressed sprite ------------------------------------------------
 
 TEST_F(Input, UpAndDownActOnThePressAndTheReleaseStopsThem) {
-    sprite_list = sprite_list_create();
-    sprite_add_empty(sprite_list, "up", 300, 10, 20, 20);
-    sprite_add_empty(sprite_list, "down", 300, 40, 20, 20);
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    sprite_add_empty(viewer.doc.screen.sprite_list, "up", 300, 10, 20, 20);
+    sprite_add_empty(viewer.doc.screen.sprite_list, "down", 300, 40, 20, 20);
     input_left_down(310, 50);
-    EXPECT_EQ(scroll_down_held, 1);
-    EXPECT_EQ(repeat_ticks, 0);
-    ASSERT_NE(pressed_sprite, nullptr);
-    EXPECT_STREQ(pressed_sprite->name, "down");
+    EXPECT_EQ(viewer.input.scroll_down_held, 1);
+    EXPECT_EQ(viewer.input.repeat_ticks, 0);
+    ASSERT_NE(viewer.input.pressed_sprite, nullptr);
+    EXPECT_STREQ(viewer.input.pressed_sprite->name, "down");
     input_left_up(400, 400);
-    EXPECT_EQ(scroll_down_held, 0);
-    EXPECT_EQ(pressed_sprite, nullptr);
+    EXPECT_EQ(viewer.input.scroll_down_held, 0);
+    EXPECT_EQ(viewer.input.pressed_sprite, nullptr);
     input_left_down(310, 20);
-    EXPECT_EQ(scroll_up_held, 1);
+    EXPECT_EQ(viewer.input.scroll_up_held, 1);
     input_left_up(310, 20);
-    EXPECT_EQ(scroll_up_held, 0);
+    EXPECT_EQ(viewer.input.scroll_up_held, 0);
 }
 
 TEST_F(Input, LeftAndRightButtonsMoveAPageAndKeepTheSelection) {
     four_links();
-    sprite_list = sprite_list_create();
-    sprite_add_empty(sprite_list, "left", 300, 10, 20, 20);
-    sprite_add_empty(sprite_list, "right", 300, 40, 20, 20);
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    sprite_add_empty(viewer.doc.screen.sprite_list, "left", 300, 10, 20, 20);
+    sprite_add_empty(viewer.doc.screen.sprite_list, "right", 300, 40, 20, 20);
     input_left_down(310, 50);
-    EXPECT_EQ(scroll_position, 0);  // acts on the release
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);  // acts on the release
     input_left_up(310, 50);
-    EXPECT_EQ(scroll_position, 200);
-    EXPECT_EQ(selected_link, 0);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 200);
+    EXPECT_EQ(viewer.doc.page.selected_link, 0);
     input_left_down(310, 20);
     input_left_up(310, 20);
-    EXPECT_EQ(scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
     // Released away from the button: nothing.
     input_left_down(310, 20);
     input_left_up(200, 20);
-    EXPECT_EQ(scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
 }
 
 TEST_F(Input, ExitButtonAsksForTheQuitMessageOnRelease) {
-    sprite_list = sprite_list_create();
-    sprite_add_empty(sprite_list, "exit", 300, 10, 20, 20);
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    sprite_add_empty(viewer.doc.screen.sprite_list, "exit", 300, 10, 20, 20);
     input_left_down(310, 20);
     Message m;
     EXPECT_FALSE(platform_get_message(&m));
@@ -495,60 +493,60 @@ TEST_F(Input, ExitButtonAsksForTheQuitMessageOnRelease) {
 TEST_F(Input, PressedSpriteIsForgottenWhenItsListIsDestroyed) {
     SpriteList* first = sprite_list_create();
     sprite_add_empty(first, "zone", 0, 0, 50, 50);
-    sprite_list = first;
+    viewer.doc.screen.sprite_list = first;
     input_left_down(10, 10);
-    ASSERT_NE(pressed_sprite, nullptr);
+    ASSERT_NE(viewer.input.pressed_sprite, nullptr);
     // Another list going away leaves the press alone.
     SpriteList* other = sprite_list_create();
     sprite_add_empty(other, "zone", 0, 0, 50, 50);
     sprite_list_destroy(other);
-    EXPECT_NE(pressed_sprite, nullptr);
+    EXPECT_NE(viewer.input.pressed_sprite, nullptr);
     // The press's own list going away (a screen change) drops it.
     sprite_list_destroy(first);
-    EXPECT_EQ(pressed_sprite, nullptr);
-    sprite_list = sprite_list_create();
-    sprite_add_empty(sprite_list, "right", 0, 0, 50, 50);
+    EXPECT_EQ(viewer.input.pressed_sprite, nullptr);
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    sprite_add_empty(viewer.doc.screen.sprite_list, "right", 0, 0, 50, 50);
     input_left_up(10, 10);  // released on the new screen's button: it was not pressed there
-    EXPECT_EQ(scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
 }
 
 TEST_F(Input, APressDuringTheCoverStartsTheFadeOut) {
-    sprite_list = sprite_list_create();
-    cover_active = 1;
-    cover_state = 3;
-    hold_ticks = 40;
-    dissolve_threshold = 0;
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    viewer.input.cover_active = 1;
+    viewer.input.cover_state = 3;
+    viewer.input.hold_ticks = 40;
+    viewer.input.dissolve_threshold = 0;
     input_left_down(5, 5);
-    EXPECT_EQ(cover_state, 2);
-    EXPECT_EQ(dissolve_threshold, 0);
+    EXPECT_EQ(viewer.input.cover_state, 2);
+    EXPECT_EQ(viewer.input.dissolve_threshold, 0);
     input_left_up(5, 5);
 }
 
 // ---- Timer: scroll repeat ---------------------------------------------------------
 
 TEST_F(Input, ScrollRepeatStepsAtTheFirstTickThenPausesFiveTicks) {
-    scroll_down_held = 1;
-    repeat_ticks = 0;
+    viewer.input.scroll_down_held = 1;
+    viewer.input.repeat_ticks = 0;
     std::vector<int> seen;
     for (int t = 0; t < 40; t++) {
         input_timer_tick();
-        seen.push_back(scroll_position);
+        seen.push_back(viewer.doc.page.scroll_position);
     }
     EXPECT_EQ(seen[0], 32);
     for (int t = 1; t <= 5; t++) EXPECT_EQ(seen[t], 32) << t;
     EXPECT_EQ(seen[6], 64);
     EXPECT_EQ(seen[39], 1120);
-    scroll_down_held = 0;
-    scroll_up_held = 1;
-    repeat_ticks = 0;
+    viewer.input.scroll_down_held = 0;
+    viewer.input.scroll_up_held = 1;
+    viewer.input.repeat_ticks = 0;
     input_timer_tick();
-    EXPECT_EQ(scroll_position, 1088);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 1088);
 }
 
 TEST_F(Input, NoRepeatWithoutAHeldButton) {
     for (int t = 0; t < 10; t++) input_timer_tick();
-    EXPECT_EQ(scroll_position, 0);
-    EXPECT_EQ(redraw_pending, 0);
+    EXPECT_EQ(viewer.doc.page.scroll_position, 0);
+    EXPECT_EQ(viewer.doc.page.redraw_pending, 0);
 }
 
 // ---- Timer: the cover ---------------------------------------------------------------
@@ -565,21 +563,21 @@ protected:
         display.frame_buffer.pixels.assign(W * H, 0x123456);
         std::vector<uint32_t> bg(W * H);
         for (int i = 0; i < W * H; i++) bg[i] = 0x800000u + (uint32_t)i;
-        sprite_list = sprite_list_create();
-        Sprite* tlo = sprite_alloc(sprite_list);
+        viewer.doc.screen.sprite_list = sprite_list_create();
+        Sprite* tlo = sprite_alloc(viewer.doc.screen.sprite_list);
         std::strcpy(tlo->name, "tlo0");
         background = surface_create(bg.data(), W, H, 0);
         tlo->surface = background;
         tlo->frame_count = 1;
         tlo->frame_w[0] = W;
         tlo->frame_h[0] = H;
-        cover_picture = std::make_unique<Image>();
-        cover_picture->width = W;
-        cover_picture->height = H;
+        viewer.input.cover_picture = std::make_unique<Image>();
+        viewer.input.cover_picture->width = W;
+        viewer.input.cover_picture->height = H;
         // Blue levels 0, 2, 4, ..., 254 over the 128 pixels.
-        for (int i = 0; i < W * H; i++) cover_picture->pixels.push_back(0xABCD00u | (uint32_t)(i * 2));
-        cover_state = 1;
-        cover_active = 1;
+        for (int i = 0; i < W * H; i++) viewer.input.cover_picture->pixels.push_back(0xABCD00u | (uint32_t)(i * 2));
+        viewer.input.cover_state = 1;
+        viewer.input.cover_active = 1;
     }
     void TearDown() override {
         Input::TearDown();
@@ -603,10 +601,10 @@ TEST_F(Cover, StagesInTheOrderOneThreeTwo) {
     for (auto c : checkpoints) {
         ticks(c.after - done);
         done = c.after;
-        EXPECT_EQ(cover_state, c.state) << "after " << c.after;
-        EXPECT_EQ(dissolve_threshold, c.threshold) << "after " << c.after;
-        EXPECT_EQ(hold_ticks, c.hold) << "after " << c.after;
-        EXPECT_EQ(cover_active, 1) << "after " << c.after;
+        EXPECT_EQ(viewer.input.cover_state, c.state) << "after " << c.after;
+        EXPECT_EQ(viewer.input.dissolve_threshold, c.threshold) << "after " << c.after;
+        EXPECT_EQ(viewer.input.hold_ticks, c.hold) << "after " << c.after;
+        EXPECT_EQ(viewer.input.cover_active, 1) << "after " << c.after;
     }
 }
 
@@ -631,34 +629,34 @@ TEST_F(Cover, FadeOutTurnsPixelsBlackInTheSameOrder) {
 }
 
 TEST_F(Cover, ATickOutsideTheCoverResetsTheStage) {
-    cover_active = 0;
-    cover_state = 3;
+    viewer.input.cover_active = 0;
+    viewer.input.cover_state = 3;
     ticks(1);
-    EXPECT_EQ(cover_state, 0);
-    EXPECT_EQ(hold_ticks, 0);
+    EXPECT_EQ(viewer.input.cover_state, 0);
+    EXPECT_EQ(viewer.input.hold_ticks, 0);
     for (uint32_t p : display.frame_buffer.pixels) ASSERT_EQ(p, 0x123456u);
 }
 
 TEST_F(Cover, WithoutABackgroundTheStepsStillCount) {
-    std::strcpy(sprite_list->head->name, "other");
+    std::strcpy(viewer.doc.screen.sprite_list->head->name, "other");
     ticks(65);
-    EXPECT_EQ(cover_state, 3);
+    EXPECT_EQ(viewer.input.cover_state, 3);
     for (uint32_t p : display.frame_buffer.pixels) ASSERT_EQ(p, 0x123456u);
 }
 
 TEST_F(Cover, PicturesOfOtherSizesOnlyTouchTheCommonArea) {
     // A plasma larger than the screen and a background narrower than it.
-    cover_picture->width = 20;
-    cover_picture->height = 10;
-    cover_picture->pixels.assign(200, 0);  // every pixel reached at once
+    viewer.input.cover_picture->width = 20;
+    viewer.input.cover_picture->height = 10;
+    viewer.input.cover_picture->pixels.assign(200, 0);  // every pixel reached at once
     std::vector<uint32_t> narrow(10 * H, 0x00FF00);
     Surface* small = surface_create(narrow.data(), 10, H, 0);
-    sprite_list->head->surface = small;
+    viewer.doc.screen.sprite_list->head->surface = small;
     ticks(2);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++)
             EXPECT_EQ(display.frame_buffer.pixels[y * W + x], x < 10 ? 0x00FF00u : 0x123456u) << x << "," << y;
-    sprite_list->head->surface = background;
+    viewer.doc.screen.sprite_list->head->surface = background;
     surface_release(small);
 }
 
@@ -671,11 +669,10 @@ TEST_F(Cover, PicturesOfOtherSizesOnlyTouchTheCommonArea) {
 // reports the window's movement in the exit code (0: as expected).
 int drag_the_window(bool fullscreen) {
     if (!platform_window_create(320, 240, fullscreen, "drag")) return 10;
-    shown_reset();
-    input_reset();
+    viewer_reset();
     set_viewport(10, 100, 210, 300);
-    sprite_list = sprite_list_create();
-    sprite_add_empty(sprite_list, "move", 0, 0, 50, 20);
+    viewer.doc.screen.sprite_list = sprite_list_create();
+    sprite_add_empty(viewer.doc.screen.sprite_list, "move", 0, 0, 50, 20);
     int x0, y0, x1, y1, x2, y2;
     platform_window_position(&x0, &y0);
     input_left_down(10, 10);

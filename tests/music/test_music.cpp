@@ -13,6 +13,7 @@
 #include "app/music.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/viewer.h"
 #include "audio_capture.h"
 #include "platform/audio.h"
 #include "platform/platform.h"
@@ -65,9 +66,9 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         platform_music_library_version = nullptr;
         platform_boxes_to_stderr = true;
-        sound_enabled = 1;
-        sample_rate = 44100;
-        std::strcpy(music_file, "");
+        viewer.sound_enabled = 1;
+        viewer.settings.sample_rate = 44100;
+        std::strcpy(viewer.settings.music_file, "");
         ASSERT_TRUE(write_archive("music_test.res",
                                   {{"song.xm", loud_module()},
                                    {"quiet.xm", quiet_module()},
@@ -87,7 +88,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_DISKAUDIOFILE");
         unsetenv("SDL_DISKAUDIODELAY");
-        std::strcpy(music_file, "");
+        std::strcpy(viewer.settings.music_file, "");
         std::filesystem::current_path(home);
         std::filesystem::remove_all(work);
     }
@@ -105,7 +106,7 @@ TEST_F(Music, VersionCheckPassesWithTheInstalledLibrary) {
     int result = 0;
     EXPECT_EQ(boxes_of([&] { result = music_check_version(); }), "");
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(sound_enabled, 1);
+    EXPECT_EQ(viewer.sound_enabled, 1);
 }
 
 TEST_F(Music, WrongLibraryVersionTurnsSoundOffWithTheBox) {
@@ -114,9 +115,9 @@ TEST_F(Music, WrongLibraryVersionTurnsSoundOffWithTheBox) {
     std::string boxes = boxes_of([&] { result = music_check_version(); });
     EXPECT_NE(boxes.find("box: Error: BASS version 0.8 was not loaded"), std::string::npos) << boxes;
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(sound_enabled, 0);
+    EXPECT_EQ(viewer.sound_enabled, 0);
     // The start then touches no output and plays nothing, without another box.
-    std::strcpy(music_file, "song.xm");
+    std::strcpy(viewer.settings.music_file, "song.xm");
     EXPECT_EQ(boxes_of([] { music_start(); }), "");
     EXPECT_FALSE(platform_audio_is_open());
     EXPECT_EQ(music_current_name(), nullptr);
@@ -125,9 +126,9 @@ TEST_F(Music, WrongLibraryVersionTurnsSoundOffWithTheBox) {
 TEST_F(Music, StartOpensTheOutputAtTheSampleRateAndPlaysTheSetting) {
     for (int rate : {11025, 22050, 44100}) {
         music_shutdown();
-        sound_enabled = 1;
-        sample_rate = rate;
-        std::strcpy(music_file, "song.xm");
+        viewer.sound_enabled = 1;
+        viewer.settings.sample_rate = rate;
+        std::strcpy(viewer.settings.music_file, "song.xm");
         EXPECT_EQ(boxes_of([] { music_start(); }), "") << rate;
         EXPECT_TRUE(platform_audio_is_open()) << rate;
         EXPECT_EQ(platform_audio_rate(), rate);
@@ -139,8 +140,8 @@ TEST_F(Music, StartOpensTheOutputAtTheSampleRateAndPlaysTheSetting) {
 
 TEST_F(Music, SoundOffMeansNoOutputNoModuleNoBox) {
     // "nosound" or an unusable rate cleared the flag while the settings were read.
-    sound_enabled = 0;
-    std::strcpy(music_file, "song.xm");
+    viewer.sound_enabled = 0;
+    std::strcpy(viewer.settings.music_file, "song.xm");
     EXPECT_EQ(boxes_of([] { music_start(); }), "");
     EXPECT_FALSE(platform_audio_is_open());
     EXPECT_FALSE(platform_music_playing());
@@ -149,17 +150,17 @@ TEST_F(Music, SoundOffMeansNoOutputNoModuleNoBox) {
 
 TEST_F(Music, OutputThatCannotOpenTurnsSoundOffWithTheBox) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    std::strcpy(music_file, "song.xm");
+    std::strcpy(viewer.settings.music_file, "song.xm");
     std::string boxes = boxes_of([] { music_start(); });
     EXPECT_NE(boxes.find("box: Error: Can't initialize sound!"), std::string::npos) << boxes;
     EXPECT_EQ(boxes.find(PLAY_BOX), std::string::npos) << "the setting's module was not tried";
-    EXPECT_EQ(sound_enabled, 0);
+    EXPECT_EQ(viewer.sound_enabled, 0);
     EXPECT_FALSE(platform_audio_is_open());
     EXPECT_EQ(music_current_name(), nullptr);
 }
 
 TEST_F(Music, MissingSettingModuleStartsInSilence) {
-    std::strcpy(music_file, "missing.xm");
+    std::strcpy(viewer.settings.music_file, "missing.xm");
     EXPECT_EQ(boxes_of([] { music_start(); }), "");
     EXPECT_TRUE(platform_audio_is_open());
     EXPECT_EQ(music_current_name(), nullptr);
@@ -257,7 +258,7 @@ TEST_F(Music, MemberIsPlayedFromTheArchiveNotFromADiskFile) {
 }
 
 TEST_F(Music, ShutdownClosesTheOutputAndForgetsTheModule) {
-    std::strcpy(music_file, "song.xm");
+    std::strcpy(viewer.settings.music_file, "song.xm");
     music_start();
     ASSERT_TRUE(platform_music_playing());
     music_shutdown();
@@ -272,7 +273,7 @@ TEST_F(Music, ArchiveModuleIsHeardAndAMissingOneKeepsIt) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
-    std::strcpy(music_file, "song.xm");
+    std::strcpy(viewer.settings.music_file, "song.xm");
     music_start();
     ASSERT_TRUE(platform_audio_is_open());
     uint64_t start = platform_audio_frames_delivered();

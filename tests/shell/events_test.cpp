@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/viewer.h"
 #include "app/window.h"
 #include "platform/platform.h"
 
@@ -112,12 +113,12 @@ TEST_F(EventsTest, ClosingTheWindowAsksForTheQuitMessage) {
 }
 
 TEST_F(EventsTest, APaintAsksForTheFrameAgain) {
-    window_needs_frame = 0;
+    viewer.window_needs_frame = 0;
     Message paint;
     paint.type = MsgType::Paint;
     window_proc(paint);
-    EXPECT_EQ(window_needs_frame, 1);
-    window_needs_frame = 0;
+    EXPECT_EQ(viewer.window_needs_frame, 1);
+    viewer.window_needs_frame = 0;
 }
 
 }  // namespace

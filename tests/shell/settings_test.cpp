@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/viewer.h"
 #include "platform/platform.h"
 #include "tests/shell/test_util.h"
 
@@ -16,11 +17,11 @@ struct SettingsTest : ::testing::Test {
     std::string dir = make_temp_dir();
     ScopedEnv env{"ZANTO_CONFIG_DIR", (dir + "/zanto").c_str()};
     SettingsTest() {
-        settings_reset();
-        sound_enabled = 1;
+        viewer_reset();
+        viewer.sound_enabled = 1;
     }
     ~SettingsTest() override {
-        settings_reset();
+        viewer_reset();
         remove_tree(dir);
     }
     void open_new_key() {
@@ -42,12 +43,12 @@ TEST(DecimalValue, ReadsLikeAtoi) {
 
 TEST_F(SettingsTest, TheKeyIsMissingUntilCreated) {
     EXPECT_EQ(settings_key_open(), 0);
-    EXPECT_EQ(settings_key, 0);
+    EXPECT_EQ(viewer.settings.settings_key, 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/zanto"));  // opening SOFTWARE makes the folder
     EXPECT_EQ(settings_write("panel", "x.sdl"), 0);              // nothing written without the key
     EXPECT_FALSE(settings_store_key_exists());
     ASSERT_EQ(settings_key_create(), 1);
-    settings_reset();
+    viewer_reset();
     EXPECT_EQ(settings_key_open(), 1);
 }
 
@@ -64,16 +65,16 @@ TEST_F(SettingsTest, SampleRateRules) {
         {nullptr, 0, 0},      // never written: the empty text
     };
     for (auto& c : cases) {
-        settings_reset();
+        viewer_reset();
         std::filesystem::remove(dir + "/zanto/settings.ini");
         ASSERT_EQ(settings_key_create(), 1);
         if (c.stored) ASSERT_EQ(settings_write("samplerate", c.stored), 1);
-        sound_enabled = 1;
-        sample_rate = 123;
+        viewer.sound_enabled = 1;
+        viewer.settings.sample_rate = 123;
         settings_read();
-        EXPECT_EQ(sound_enabled, c.sound) << (c.stored ? c.stored : "(missing)");
-        EXPECT_EQ(sample_rate, c.rate) << (c.stored ? c.stored : "(missing)");
-        EXPECT_STREQ(samplerate_text, c.stored ? c.stored : "");
+        EXPECT_EQ(viewer.sound_enabled, c.sound) << (c.stored ? c.stored : "(missing)");
+        EXPECT_EQ(viewer.settings.sample_rate, c.rate) << (c.stored ? c.stored : "(missing)");
+        EXPECT_STREQ(viewer.settings.samplerate_text, c.stored ? c.stored : "");
     }
 }
 
@@ -81,11 +82,11 @@ TEST_F(SettingsTest, SoundNeverComesBack) {
     open_new_key();
     settings_write("samplerate", "nosound");
     settings_read();
-    EXPECT_EQ(sound_enabled, 0);
+    EXPECT_EQ(viewer.sound_enabled, 0);
     settings_write("samplerate", "44100");
     settings_read();
-    EXPECT_EQ(sound_enabled, 0);
-    EXPECT_EQ(sample_rate, 44100);
+    EXPECT_EQ(viewer.sound_enabled, 0);
+    EXPECT_EQ(viewer.settings.sample_rate, 44100);
 }
 
 TEST_F(SettingsTest, FullscreenRules) {
@@ -97,8 +98,8 @@ TEST_F(SettingsTest, FullscreenRules) {
     for (auto& c : cases) {
         settings_write("fullscreen", c.stored);
         settings_read();
-        EXPECT_EQ(fullscreen, c.value) << c.stored;
-        EXPECT_STREQ(fullscreen_text, c.stored);
+        EXPECT_EQ(viewer.settings.fullscreen, c.value) << c.stored;
+        EXPECT_STREQ(viewer.settings.fullscreen_text, c.stored);
     }
 }
 
@@ -110,11 +111,11 @@ TEST_F(SettingsTest, EveryValueReachesItsText) {
     settings_write("fullscreen", "0");
     settings_write("samplerate", "22050");
     settings_read();
-    EXPECT_STREQ(panel_screen, "main.sdl");
-    EXPECT_STREQ(cover_screen, "cover.sdl");
-    EXPECT_STREQ(music_file, "song.xm");
-    EXPECT_STREQ(fullscreen_text, "0");
-    EXPECT_STREQ(samplerate_text, "22050");
+    EXPECT_STREQ(viewer.settings.panel_screen, "main.sdl");
+    EXPECT_STREQ(viewer.settings.cover_screen, "cover.sdl");
+    EXPECT_STREQ(viewer.settings.music_file, "song.xm");
+    EXPECT_STREQ(viewer.settings.fullscreen_text, "0");
+    EXPECT_STREQ(viewer.settings.samplerate_text, "22050");
     EXPECT_EQ(settings_matching("main.sdl"), 1);
     EXPECT_EQ(settings_matching("0"), 1);
     EXPECT_EQ(settings_matching("nothing"), 0);
@@ -129,7 +130,7 @@ TEST_F(SettingsTest, ValuesReadBackExactly) {
     settings_read();
     settings_write("panel", "b.sdl");  // shorter: nothing of the old text remains
     settings_read();
-    EXPECT_STREQ(panel_screen, "b.sdl");
+    EXPECT_STREQ(viewer.settings.panel_screen, "b.sdl");
     std::string stored;
     ASSERT_TRUE(settings_store_read("panel", &stored));
     EXPECT_EQ(stored, "b.sdl");  // exactly the characters, no terminating zero
@@ -143,21 +144,21 @@ TEST_F(SettingsTest, ValueLimits) {
     std::string fits(255, 'a'), too_long(256, 'b');
     settings_write("panel", fits.c_str());
     settings_read();
-    EXPECT_EQ(std::string(panel_screen), fits);
+    EXPECT_EQ(std::string(viewer.settings.panel_screen), fits);
     settings_write("panel", too_long.c_str());
     settings_read();
-    EXPECT_EQ(std::string(panel_screen), fits);
+    EXPECT_EQ(std::string(viewer.settings.panel_screen), fits);
     // A zero byte in the stored value ends the text.
     settings_store_write("music", std::string("one\0two", 7));
     settings_read();
-    EXPECT_STREQ(music_file, "one");
+    EXPECT_STREQ(viewer.settings.music_file, "one");
 }
 
 TEST_F(SettingsTest, MissingValuesLeaveTheirTexts) {
     open_new_key();
-    std::strcpy(panel_screen, "before.sdl");
+    std::strcpy(viewer.settings.panel_screen, "before.sdl");
     settings_read();
-    EXPECT_STREQ(panel_screen, "before.sdl");
+    EXPECT_STREQ(viewer.settings.panel_screen, "before.sdl");
 }
 
 }  // namespace
