@@ -17,7 +17,6 @@ namespace {
 
 // The name of the module playing now, as its link named it; empty when
 // nothing plays.
-std::string music_name;
 
 void error_box(const char* text) { platform_message_box("Error", text); }
 
@@ -46,7 +45,7 @@ int music_play(const char* target) {
     if (!file) return 1;
 
     platform_music_stop();
-    music_name.clear();
+    viewer.music_name.clear();
 
     // An archive member is played from its bytes in the mounted archive; a
     // real file is read by its name.
@@ -59,14 +58,14 @@ int music_play(const char* target) {
         vfile_close(file);
         return 0;
     }
-    music_name = target;
+    viewer.music_name = target;
     vfile_close(file);
     return 1;
 }
 
-const char* music_current_name() { return music_name.empty() ? nullptr : music_name.c_str(); }
+const char* music_current_name() { return viewer.music_name.empty() ? nullptr : viewer.music_name.c_str(); }
 
 void music_shutdown() {
     platform_audio_close();
-    music_name.clear();
+    viewer.music_name.clear();
 }

@@ -65,8 +65,6 @@ const char* const USAGE =
     "ends the run (its box says why), or when lines of a script could not be\n"
     "run; 2 for a wrong command line.\n";
 
-bool script_mode = false;
-
 // True when the screen redraw has something to draw: a dirty sprite of a
 // group the redraw handles. Sprites of groups 256 and up stay dirty for good
 // (their owners draw them), so they never count.
@@ -157,7 +155,7 @@ int main_loop() {
             // is presented again once the dialog has gone.
             search_dialog_frame();
             frame_needed = true;
-            if (script_mode)
+            if (viewer.script_mode)
                 script_idle();
             else
                 platform_wait_message(1000);
@@ -166,7 +164,7 @@ int main_loop() {
         bool work = frame_needed || viewer.window_needs_frame || (viewer.doc.page.redraw_pending && !redraw_left) ||
                     viewer.doc.page.pending_link_set || sprites_need_redraw();
         if (!work) {
-            if (script_mode)
+            if (viewer.script_mode)
                 script_idle();
             else
                 platform_wait_message(1000);
@@ -224,7 +222,7 @@ int zanto_main(int argc, char** argv) {
             std::fprintf(stderr, "zanto: cannot read the script %s\n", script_path);
             return 2;
         }
-        script_mode = true;
+        viewer.script_mode = true;
         platform_boxes_to_stderr = true;
         platform_set_manual_time(true);
         platform_set_system_input(false);

@@ -3,6 +3,8 @@
 // its own part of it. The layers below get the parts they work on passed to
 // them (the document engine its DocumentView).
 #pragma once
+#include <string>
+
 #include "app/input.h"
 #include "app/links.h"
 #include "app/settings.h"
@@ -24,6 +26,8 @@ struct Viewer {
     int screen_width = 0, screen_height = 0;
     int main_window = 0;          // 1 once the window exists
     int window_needs_frame = 0;   // set by a Paint message: the window needs the frame again
+    bool script_mode = false;     // input comes from a script (--script)
+    std::string music_name;       // the module playing, empty for none
 };
 
 extern Viewer viewer;

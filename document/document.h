@@ -87,11 +87,20 @@ struct Page {
 // The viewer owns one and hands it to every function of the engine; tests
 // make their own. A fresh DocumentView is the engine's start state.
 
+// Layouts in progress, innermost last. An immediate link may open a document
+// that is laid out inside this one. A document already being laid out is not
+// laid out again inside itself (an immediate link to its own page), and the
+// nesting is bounded, so documents that open each other immediately cannot
+// recurse without end.
+constexpr int LAYOUT_DEPTH_MAX = 8;
+
 struct DocumentView {
     Screen screen;
     Page page;
     LineState line;  // the line being built; colours and the last word survive layouts
     DocumentHooks hooks;
+    MarkupFile* layouts_in_progress[LAYOUT_DEPTH_MAX] = {};
+    int layout_depth = 0;
 };
 
 // ---- Preparation ---------------------------------------------------------------

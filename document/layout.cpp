@@ -28,14 +28,6 @@ struct Walk {
     std::unordered_map<std::string_view, MarkupNode*> sections;
 };
 
-// Layouts in progress, innermost last. An immediate link may open a document
-// that is laid out inside this one. A document already being laid out is not
-// laid out again inside itself (an immediate link to its own page), and the
-// nesting is bounded, so documents that open each other immediately cannot
-// recurse without end.
-constexpr int LAYOUT_DEPTH_MAX = 8;
-MarkupFile* layouts_in_progress[LAYOUT_DEPTH_MAX];
-int layout_depth = 0;
 
 // A dot leader is never longer than the longest word the parser can make.
 constexpr int64_t DOT_LEADER_MAX = MARKUP_TOKEN_SIZE - 1;
@@ -211,7 +203,7 @@ bool immediate_link(Walk& walk, MarkupNode* tag) {
         if (!is_attr(a, "NAME") || !a->value) continue;
         const char* val = a->value;
         if (find_substring(".zml", val) == -1) {
-            if (!v.hooks.open_link || layout_depth >= LAYOUT_DEPTH_MAX) continue;
+            if (!v.hooks.open_link || v.layout_depth >= LAYOUT_DEPTH_MAX) continue;
             const uint32_t generation = v.screen.generation;
             v.hooks.open_link(val);
             if (v.page.current_document != walk.document || v.screen.generation != generation) return false;
@@ -346,10 +338,10 @@ uint32_t parse_color(const char* value) {
 void layout_document(DocumentView& v) {
     if (v.screen.viewport.width == 0 || !v.page.current_document) return;
     MarkupFile* doc = v.page.current_document;
-    if (layout_depth >= LAYOUT_DEPTH_MAX) return;
-    for (int i = 0; i < layout_depth; ++i)
-        if (layouts_in_progress[i] == doc) return;
-    layouts_in_progress[layout_depth++] = doc;
+    if (v.layout_depth >= LAYOUT_DEPTH_MAX) return;
+    for (int i = 0; i < v.layout_depth; ++i)
+        if (v.layouts_in_progress[i] == doc) return;
+    v.layouts_in_progress[v.layout_depth++] = doc;
 
     line_state_start(v);
     v.page.pending_link_set = 0;
@@ -379,7 +371,7 @@ void layout_document(DocumentView& v) {
             }
         }
     }
-    --layout_depth;
+    --v.layout_depth;
     // An immediate link replaced the document: the state now belongs to the
     // layout of the one that replaced it.
     if (!finished) return;
