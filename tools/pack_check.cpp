@@ -30,6 +30,7 @@
 #include "display/picture.h"
 #include "display/screen_def.h"
 #include "display/sprite.h"
+#include "document/document.h"
 #include "markup/markup.h"
 #include "vdisk/vdisk.h"
 
@@ -499,8 +500,11 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
     screens[name] = screen;
 }
 
+// Wide enough that no sum of a column's edges overflows, however far a PAGE
+// tag or a screen's viewport puts them.
 struct Column {
-    int left = 0, right = 0;  // the line's edges: column_left, column_right - 2
+    int64_t left = 0, right = 0;  // the line's edges: column_left, column_right - 2
+    int64_t room() const { return right - left; }
 };
 
 // The viewer picks the code page with the most Polish letters; a document
@@ -537,10 +541,10 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
     bool colour_set = false, text_before_colour = false, title_seen = false;
     std::vector<std::string> sections_so_far;
     std::map<Viewport, Column> columns;  // per viewport the document is shown in
-    std::map<Viewport, std::pair<int, int>> start_end;
+    std::map<Viewport, std::pair<int64_t, int64_t>> start_end;
     for (const Viewport& v : viewports) {
-        columns[v] = {v.left, v.left + v.width - 2};
-        start_end[v] = {v.left, v.left + v.width};
+        columns[v] = {v.left, int64_t(v.left) + v.width - 2};
+        start_end[v] = {v.left, int64_t(v.left) + v.width};
     }
     bool pre = false;
     int dots_open = 0, dots_words = 0;
@@ -576,11 +580,11 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             if (!font) continue;  // reported at the FONT tag
             int width = text_width(font, n->text) + (n->space_after ? font->space_width : 0);
             for (auto& [v, c] : columns)
-                if (width > c.right - c.left) {
+                if (width > c.room()) {
                     error(name, std::string("\"") + n->text + "\"",
                           (pre ? "a preformatted line " : "a word ") + std::to_string(width) +
                               " pixels wide in " + font_name + " is wider than its column (" +
-                              std::to_string(c.right - c.left) + " pixels); the viewer leaves it out");
+                              std::to_string(c.room()) + " pixels); the viewer leaves it out");
                     break;
                 }
             continue;
@@ -657,11 +661,11 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             const PictureInfo& p = picture(img);
             if (p.readable)
                 for (auto& [v, c] : columns)
-                    if (p.width > c.right - c.left) {
+                    if (p.width > c.room()) {
                         if (align == ALIGN_NONE)
                             error(name, where, "the picture is " + std::to_string(p.width) +
                                                    " pixels wide, wider than its column (" +
-                                                   std::to_string(c.right - c.left) + "); the viewer leaves it out");
+                                                   std::to_string(c.room()) + "); the viewer leaves it out");
                         else
                             warning(name, where, "the floating picture is wider than its column and overlaps the text");
                         break;
@@ -697,6 +701,13 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             for (MarkupAttribute* a = n->attributes; a; a = a->next) {
                 std::string an = a->name;
                 if (an != "START" && an != "END" && an != "Y" && an != "STAY") continue;
+                // The columns move as the viewer's layout moves them, with its
+                // own reading of the value: a missing or quoted one reads as 0.
+                for (auto& [vp, c] : columns) {
+                    auto& se = start_end[vp];
+                    if (an == "START") se.first = page_column_left(a->value, vp.left, vp.width);
+                    if (an == "END") se.second = page_column_right(a->value, vp.width);
+                }
                 if (!a->value) continue;
                 if (quoted(a->value)) {
                     error(name, where, "the value of " + an + " is quoted; the viewer reads it as 0");
@@ -709,11 +720,6 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
                     if (!found)
                         error(name, where, "PAGE Y names the section " + v +
                                                ", which is not defined before it; the column does not move");
-                }
-                for (auto& [vp, c] : columns) {
-                    auto& se = start_end[vp];
-                    if (an == "START") se.first = vp.left + std::atoi(a->value) * vp.width / 100;
-                    if (an == "END") se.second = std::atoi(a->value) * vp.width / 100;
                 }
             }
             for (auto& [vp, c] : columns) {

@@ -425,6 +425,36 @@ TEST_F(CheckTest, ScreensAreReadAsTheViewerReadsThem) {
     }
 }
 
+// PAGE places the columns with the layout's own functions: values far out
+// of range are held instead of overflowing, and a missing or quoted value
+// reads as 0. The viewport is 10 + 300 pixels; 40 letters are 120 wide.
+TEST_F(CheckTest, PageColumnsAreTheLayouts) {
+    const std::string word = std::string(40, 'm');
+    struct Case {
+        const char* page;
+        bool too_wide;
+    } cases[] = {
+        {"<PAGE START=0 END=30>", true},
+        {"<PAGE START=0 END=100000000>", false},
+        {"<PAGE START=-2147483648 END=100>", false},
+        {"<PAGE START=0 END=2147483647>", false},
+        {"<PAGE START=99999999999999999999 END=-99999999999999999999>", false},
+        {"<PAGE START=0 END=100><PAGE END>", true},      // END reads as 0: a column 8 pixels wide
+        {"<PAGE START=0 END=100><PAGE END=\"90\">", true},  // so does a quoted value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        auto m = good_magazine();
+        m["music.zml"] = doc("Music", std::string(c.page) + word + " ok");
+        auto problems = check(m);
+        bool too_wide = false;
+        for (const auto& q : problems)
+            too_wide = too_wide || (q.error && q.member == "music.zml" &&
+                                    q.message.find("wider than its column") != std::string::npos);
+        EXPECT_EQ(too_wide, c.too_wide) << listing(problems);
+    }
+}
+
 // The demo magazine as the build makes it: every member packed afresh.
 TEST_F(CheckTest, DemoMagazinePassesWithoutErrors) {
     fs::path dir = fs::path(ZANTO_BINARY_DIR) / "magazine" / "members";
