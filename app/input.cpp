@@ -230,7 +230,7 @@ void input_key(int key) {
         platform_post_quit();
         break;
     case KEY_F7:
-        if (!setup_mode) search_dialog_open();
+        if (!setup_mode) search_dialog_open(settings_search_options());
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 // The five settings of the viewer, kept in the settings store.
 #pragma once
+#include "search/search_dialog.h"
 
 extern char panel_screen[1024];    // "panel": the main screen's definition
 extern char cover_screen[1024];    // "cover": the cover screen's definition
@@ -18,6 +19,9 @@ extern int settings_key;           // 1 once the key SOFTWARE\Zanto is open
 // `text` read as a decimal integer: leading white space, an optional sign,
 // the digits that follow; 0 when it does not begin so.
 int decimal_value(const char* text);
+// The search dialog's options as stored now ("bta", "btb", "btc"), whole
+// and however long: the dialog reads them by its own rules.
+SearchOptionTexts settings_search_options();
 // How many of the five texts above equal `value` (the settings ticks).
 int settings_matching(const char* value);
 // Back to the start state (tests).
