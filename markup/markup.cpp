@@ -297,6 +297,15 @@ void link_last(MarkupFile* file, MarkupNode* node) {
     file->last = node;
 }
 
+// The attribute list grows at its end, whatever the attribute was made from.
+void link_last_attribute(MarkupNode* node, MarkupAttribute* a) {
+    if (node->last_attribute)
+        node->last_attribute->next = a;
+    else
+        node->attributes = a;
+    node->last_attribute = a;
+}
+
 // Takes the ordinary bytes that follow into the token at tok[i], as the
 // character reader and the delimiter test would one by one: each becomes its
 // converted self and counts one column; a token at its longest keeps its
@@ -665,11 +674,7 @@ struct ScanSink {
         }
         MarkupAttribute* a = &attributes[used++];
         *a = MarkupAttribute{};
-        if (n->last_attribute)
-            n->last_attribute->next = a;
-        else
-            n->attributes = a;
-        n->last_attribute = a;
+        link_last_attribute(n, a);
         return a;
     }
     bool done(MarkupNode* n) { return visit(n, context); }
@@ -775,11 +780,7 @@ MarkupAttribute* markup_attribute_append(MarkupNode* node) {
         a = new (std::nothrow) MarkupAttribute;
     }
     if (!a) return nullptr;
-    if (node->last_attribute)
-        node->last_attribute->next = a;
-    else
-        node->attributes = a;
-    node->last_attribute = a;
+    link_last_attribute(node, a);
     return a;
 }
 
