@@ -200,7 +200,7 @@ void input_key(int key) {
         platform_post_quit();
         break;
     case KEY_F7:
-        if (!viewer.doc.screen.setup_mode) search_dialog_open();
+        if (!viewer.doc.screen.setup_mode) search_dialog_open(settings_search_options());
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/shell.h"
@@ -19,15 +20,21 @@ namespace {
 // longer value cannot be read and leaves its text as it was.
 constexpr size_t READ_LIMIT = 255;
 
+// A value as the store holds it; empty when the store has none.
+std::optional<std::string> stored_value(const char* name) {
+    std::string value;
+    if (!settings_store_read(name, &value)) return std::nullopt;
+    return value;
+}
+
 void read_value(const char* name, char* buffer) {
     if (!viewer.settings.settings_key) return;
-    std::string value;
-    if (!settings_store_read(name, &value)) return;
-    if (value.size() > READ_LIMIT) return;
+    std::optional<std::string> value = stored_value(name);
+    if (!value || value->size() > READ_LIMIT) return;
     // The text ends at the first zero byte or at the end of the data.
-    size_t n = value.find('\0');
-    if (n == std::string::npos) n = value.size();
-    std::memcpy(buffer, value.data(), n);
+    size_t n = value->find('\0');
+    if (n == std::string::npos) n = value->size();
+    std::memcpy(buffer, value->data(), n);
     buffer[n] = 0;
 }
 
@@ -74,6 +81,10 @@ void settings_read() {
         if (viewer.settings.sample_rate != 44100 && viewer.settings.sample_rate != 22050 && viewer.settings.sample_rate != 11025) viewer.sound_enabled = 0;
     }
     read_value("music", viewer.settings.music_file);
+}
+
+SearchOptionTexts settings_search_options() {
+    return {stored_value("bta"), stored_value("btb"), stored_value("btc")};
 }
 
 int settings_write(const char* name, const char* value) {

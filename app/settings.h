@@ -1,5 +1,6 @@
 // The five settings of the viewer, kept in the settings store.
 #pragma once
+#include "search/search_dialog.h"
 
 // The settings in force, as last read (the viewer owns them).
 struct Settings {
@@ -21,5 +22,8 @@ int settings_write(const char* name, const char* value);
 // `text` read as a decimal integer: leading white space, an optional sign,
 // the digits that follow; 0 when it does not begin so.
 int decimal_value(const char* text);
+// The search dialog's options as stored now ("bta", "btb", "btc"), whole
+// and however long: the dialog reads them by its own rules.
+SearchOptionTexts settings_search_options();
 // How many of the five texts above equal `value` (the settings ticks).
 int settings_matching(const char* value);

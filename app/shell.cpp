@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,33 +76,51 @@ bool sprites_need_redraw() {
     return false;
 }
 
+// Tells on standard error that history.log was not written: the old list
+// stays, and without a word the reader's ticks would vanish unexplained.
+void history_not_written(int error) {
+    std::fprintf(stderr, "zanto: cannot write %s: %s\n", HISTORY_PATH, std::strerror(error ? error : EIO));
+}
+
 // Writes the visited list: each name followed by CR LF. The list goes into a
 // temporary file in the working directory that is then renamed over the old
 // one, so a crash while writing never loses the reader's list.
 void write_history() {
     char name[] = "history.log.XXXXXX";
     int fd = mkstemp(name);
-    if (fd < 0) return;
+    if (fd < 0) {
+        history_not_written(errno);
+        return;
+    }
     fchmod(fd, 0644);
     FILE* f = fdopen(fd, "wb");
     if (!f) {
+        int error = errno;
         close(fd);
         unlink(name);
+        history_not_written(error);
         return;
     }
-    bool ok = true;
+    int error = 0;  // errno of the first failure
+    auto fail = [&error] {
+        if (!error) error = errno ? errno : EIO;
+    };
     if (viewer.visited) {
         for (MarkupNode* n = viewer.visited->first; n; n = n->next) {
             // Reading a file that ends with a line break gives a last, empty
             // node: it is no name, and writing it would add a blank line.
             if (!n->text || !n->text[0]) continue;
             size_t len = std::strlen(n->text);
-            if (std::fwrite(n->text, 1, len, f) != len || std::fwrite("\r\n", 1, 2, f) != 2) ok = false;
+            if (std::fwrite(n->text, 1, len, f) != len || std::fwrite("\r\n", 1, 2, f) != 2) fail();
         }
     }
-    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(name, HISTORY_PATH) != 0) unlink(name);
+    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) fail();
+    if (std::fclose(f) != 0) fail();
+    if (!error && std::rename(name, HISTORY_PATH) != 0) fail();
+    if (error) {
+        unlink(name);
+        history_not_written(error);
+    }
 }
 
 void shutdown() {

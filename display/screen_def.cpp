@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display/picture.h"
 #include "markup/markup.h"
@@ -14,23 +16,26 @@ char start_document[1024] = {};
 
 namespace {
 
-enum class Tag { Other, StartDoc, Bitmap, Button, ProgressBar, Empty };
-
-Tag tag_of(const char* text)
+// The tag a node is, when the loader acts on it.
+bool tag_of(const char* text, ScreenTag* tag)
 {
     if (!text)
-        return Tag::Other;
-    if (std::strcmp(text, "STARTDOC") == 0)
-        return Tag::StartDoc;
-    if (std::strcmp(text, "BITMAP") == 0)
-        return Tag::Bitmap;
-    if (std::strcmp(text, "BUTTON") == 0)
-        return Tag::Button;
-    if (std::strcmp(text, "PROGRESSBAR") == 0)
-        return Tag::ProgressBar;
-    if (std::strcmp(text, "EMPTY") == 0)
-        return Tag::Empty;
-    return Tag::Other;
+        return false;
+    static const struct {
+        const char* text;
+        ScreenTag tag;
+    } tags[] = {
+        {"STARTDOC", ScreenTag::StartDoc}, {"BITMAP", ScreenTag::Bitmap},
+        {"BUTTON", ScreenTag::Button},     {"PROGRESSBAR", ScreenTag::ProgressBar},
+        {"EMPTY", ScreenTag::Empty},
+    };
+    for (const auto& t : tags) {
+        if (std::strcmp(text, t.text) == 0) {
+            *tag = t.tag;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Numbers read as atoi reads them: leading blanks, a sign, digits up to the
@@ -43,23 +48,17 @@ int number(const char* value)
     return static_cast<int>(std::strtoll(value, nullptr, 10));
 }
 
-// The values in force while the file is walked. FILE and NAME carry over
-// from tag to tag, W and H from EMPTY to EMPTY; X, Y, T and G start at 0 for
-// every sprite tag.
-struct Values {
-    std::string file, name;
-    int x = 0, y = 0, t = 0, g = 0, w = 0, h = 0;
-};
-
-// Takes the attributes of one tag into `v`, in their order, so that a
-// repeated attribute counts by its last occurrence. FILE is taken from every
-// tag (an EMPTY's too, though it has no picture of its own), NAME from every
-// tag but STARTDOC, W and H from EMPTY tags only. An attribute without a
-// value counts as an empty text or 0.
-void gather(const MarkupNode* node, Tag tag, Values& v)
+// Takes the attributes of one tag into `v`, which holds the values in force:
+// FILE and NAME carry over from tag to tag, W and H from EMPTY to EMPTY; X,
+// Y, T and G start at 0 for every sprite tag. The attributes count in their
+// order, so that a repeated attribute counts by its last occurrence. FILE is
+// taken from every tag (an EMPTY's too, though it has no picture of its
+// own), NAME from every tag but STARTDOC, W and H from EMPTY tags only. An
+// attribute without a value counts as an empty text or 0.
+void gather(const MarkupNode* node, ScreenTag tag, ScreenItem& v)
 {
-    if (tag != Tag::StartDoc) {
-        v.x = v.y = v.t = v.g = 0;
+    if (tag != ScreenTag::StartDoc) {
+        v.x = v.y = v.keyed = v.group = 0;
     }
     for (const MarkupAttribute* a = node->attributes; a; a = a->next) {
         if (!a->name)
@@ -68,7 +67,7 @@ void gather(const MarkupNode* node, Tag tag, Values& v)
         const char* value = a->value ? a->value : "";
         if (std::strcmp(n, "FILE") == 0) {
             v.file = value;
-        } else if (tag == Tag::StartDoc) {
+        } else if (tag == ScreenTag::StartDoc) {
             continue;
         } else if (std::strcmp(n, "NAME") == 0) {
             v.name = value;
@@ -76,15 +75,15 @@ void gather(const MarkupNode* node, Tag tag, Values& v)
             v.x = number(a->value);
         } else if (std::strcmp(n, "Y") == 0) {
             v.y = number(a->value);
-        } else if (tag == Tag::Empty) {
+        } else if (tag == ScreenTag::Empty) {
             if (std::strcmp(n, "W") == 0)
-                v.w = number(a->value);
+                v.width = number(a->value);
             else if (std::strcmp(n, "H") == 0)
-                v.h = number(a->value);
+                v.height = number(a->value);
         } else if (std::strcmp(n, "T") == 0) {
-            v.t = number(a->value);
+            v.keyed = number(a->value);
         } else if (std::strcmp(n, "G") == 0) {
-            v.g = number(a->value);
+            v.group = number(a->value);
         }
     }
 }
@@ -108,43 +107,52 @@ MarkupFilePtr parse(const char* file)
 
 }  // namespace
 
+std::vector<ScreenItem> screen_definition_read(const MarkupFile* parsed, bool with_start_doc)
+{
+    std::vector<ScreenItem> items;
+    ScreenItem v;
+    // Opening and closing tags alike: a closing BITMAP is one more BITMAP
+    // without attributes.
+    for (const MarkupNode* node = parsed->first; node; node = node->next) {
+        ScreenTag tag = ScreenTag::Bitmap;
+        if (node->type != NODE_TAG || !tag_of(node->text, &tag))
+            continue;
+        if (tag == ScreenTag::StartDoc && !with_start_doc)
+            continue;
+        gather(node, tag, v);
+        ScreenItem item = v;
+        item.tag = tag;
+        item.node = node;
+        if (tag == ScreenTag::StartDoc && item.file.size() > sizeof start_document - 1)
+            item.file.resize(sizeof start_document - 1);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
 int screen_definition_load(SpriteList* list, const char* file, bool* start_met)
 {
     if (!file)
         file = "";
     MarkupFilePtr parsed = parse(file);
-    Values v;
-    // Opening and closing tags alike: a closing BITMAP is one more BITMAP
-    // without attributes.
-    for (const MarkupNode* node = parsed->first; node; node = node->next) {
-        if (node->type != NODE_TAG)
-            continue;
-        Tag tag = tag_of(node->text);
-        if (tag == Tag::Other)
-            continue;
-        gather(node, tag, v);
-        switch (tag) {
-        case Tag::StartDoc: {
-            size_t n = v.file.size() < sizeof start_document - 1 ? v.file.size() : sizeof start_document - 1;
-            std::memcpy(start_document, v.file.data(), n);
-            start_document[n] = '\0';
+    for (const ScreenItem& v : screen_definition_read(parsed.get())) {
+        switch (v.tag) {
+        case ScreenTag::StartDoc:
+            std::memcpy(start_document, v.file.c_str(), v.file.size() + 1);
             if (start_met)
                 *start_met = true;
             break;
-        }
-        case Tag::Bitmap:
-            sprite_add_bitmap(list, v.file.c_str(), v.name.c_str(), v.x, v.y, v.t, v.g);
+        case ScreenTag::Bitmap:
+            sprite_add_bitmap(list, v.file.c_str(), v.name.c_str(), v.x, v.y, v.keyed, v.group);
             break;
-        case Tag::Button:
-            sprite_add_button(list, v.file.c_str(), v.name.c_str(), v.x, v.y, v.t, v.g);
+        case ScreenTag::Button:
+            sprite_add_button(list, v.file.c_str(), v.name.c_str(), v.x, v.y, v.keyed, v.group);
             break;
-        case Tag::ProgressBar:
-            sprite_add_progress_bar(list, v.file.c_str(), v.name.c_str(), v.x, v.y, v.t, v.g);
+        case ScreenTag::ProgressBar:
+            sprite_add_progress_bar(list, v.file.c_str(), v.name.c_str(), v.x, v.y, v.keyed, v.group);
             break;
-        case Tag::Empty:
-            sprite_add_empty(list, v.name.c_str(), v.x, v.y, v.w, v.h);
-            break;
-        case Tag::Other:
+        case ScreenTag::Empty:
+            sprite_add_empty(list, v.name.c_str(), v.x, v.y, v.width, v.height);
             break;
         }
     }
@@ -156,16 +164,9 @@ int screen_definition_picture_size(const char* file, const char* name, int* widt
     if (!file)
         file = "";
     MarkupFilePtr parsed = parse(file);
-    Values v;
-    for (const MarkupNode* node = parsed->first; node; node = node->next) {
-        if (node->type != NODE_TAG)
-            continue;
-        Tag tag = tag_of(node->text);
-        // STARTDOC is skipped here, so its FILE is not carried over.
-        if (tag == Tag::Other || tag == Tag::StartDoc)
-            continue;
-        gather(node, tag, v);
-        if (tag != Tag::Bitmap || !name || v.name != name)
+    // STARTDOC is skipped here, so its FILE is not carried over.
+    for (const ScreenItem& v : screen_definition_read(parsed.get(), false)) {
+        if (v.tag != ScreenTag::Bitmap || !name || v.name != name)
             continue;
         std::unique_ptr<Image> image = picture_load(v.file.c_str());
         if (!image) {

@@ -152,38 +152,41 @@ Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, in
     return sprite;
 }
 
-Sprite* sprite_add_bitmap(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group)
+namespace {
+
+// What the three kinds of picture sprite share: the picture cut into
+// `frame_count` frames, the name, kind and group, the first frame shown and
+// a first draw due.
+Sprite* add_picture_sprite(SpriteList* list, const char* file, const char* name, int x, int y, int frame_count,
+                           int keyed, SpriteKind kind, int group)
 {
-    Sprite* sprite = sprite_from_picture(list, file, x, y, 1, keyed);
+    Sprite* sprite = sprite_from_picture(list, file, x, y, frame_count, keyed);
     sprite_set_name(sprite, name);
-    sprite->kind = SPRITE_BITMAP;
+    sprite->kind = kind;
     sprite->group = group;
-    sprite->tint = -1;
     sprite->current_frame = 0;
     sprite->dirty = 1;
+    return sprite;
+}
+
+}  // namespace
+
+Sprite* sprite_add_bitmap(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group)
+{
+    Sprite* sprite = add_picture_sprite(list, file, name, x, y, 1, keyed, SPRITE_BITMAP, group);
+    sprite->tint = -1;
     return sprite;
 }
 
 Sprite* sprite_add_button(SpriteList* list, const char* file, const char* name, int x, int y, int keyed, int group)
 {
-    Sprite* sprite = sprite_from_picture(list, file, x, y, 2, keyed);
-    sprite_set_name(sprite, name);
-    sprite->kind = SPRITE_BUTTON;
-    sprite->group = group;
-    sprite->current_frame = 0;
-    sprite->dirty = 1;
-    return sprite;
+    return add_picture_sprite(list, file, name, x, y, 2, keyed, SPRITE_BUTTON, group);
 }
 
 Sprite* sprite_add_progress_bar(SpriteList* list, const char* file, const char* name, int x, int y, int keyed,
                                 int group)
 {
-    Sprite* sprite = sprite_from_picture(list, file, x, y, 2, keyed);
-    sprite_set_name(sprite, name);
-    sprite->kind = SPRITE_PROGRESS_BAR;
-    sprite->group = group;
-    sprite->current_frame = 0;
-    sprite->dirty = 1;
+    Sprite* sprite = add_picture_sprite(list, file, name, x, y, 2, keyed, SPRITE_PROGRESS_BAR, group);
     sprite->progress = 0;
     return sprite;
 }

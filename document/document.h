@@ -112,6 +112,13 @@ int prepare_document(DocumentView& view, MarkupFile* file);
 // Lays out the page's current document on the screen.
 void layout_document(DocumentView& view);
 uint32_t parse_color(const char* value);
+// The column edges a PAGE tag sets from its START and END values (read as
+// atoi reads them, null as 0): START is a percentage of the viewport's width
+// from the viewport's left edge, END a percentage of it from the screen's
+// left edge. Large values are held where nothing overflows. zanto-pack's
+// check places its columns with them too.
+int32_t page_column_left(const char* start, int32_t viewport_left, int32_t viewport_width);
+int32_t page_column_right(const char* end, int32_t viewport_width);
 
 // Line building (used by layout).
 void place_node(DocumentView& view, MarkupNode* node);

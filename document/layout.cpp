@@ -136,6 +136,19 @@ void dot_leader(Walk& walk, MarkupNode* tag) {
 
 // ---- PAGE -------------------------------------------------------------------------
 
+}  // namespace
+
+int32_t page_column_left(const char* start, int32_t viewport_left, int32_t viewport_width) {
+    return clamp32(viewport_left + int64_t(read_number(start)) * viewport_width / 100);
+}
+
+int32_t page_column_right(const char* end, int32_t viewport_width) {
+    // Counted from the screen's left edge, not the viewport's.
+    return clamp32(int64_t(read_number(end)) * viewport_width / 100);
+}
+
+namespace {
+
 void page(Walk& walk, MarkupNode* tag) {
     DocumentView& v = *walk.view;
     LineState& ls = v.line;
@@ -145,10 +158,9 @@ void page(Walk& walk, MarkupNode* tag) {
     for (MarkupAttribute* a = tag->attributes; a; a = a->next) {
         const char* val = a->value;
         if (is_attr(a, "START")) {
-            ls.column_left = clamp32(v.screen.viewport.left + int64_t(read_number(val)) * v.screen.viewport.width / 100);
+            ls.column_left = page_column_left(val, v.screen.viewport.left, v.screen.viewport.width);
         } else if (is_attr(a, "END")) {
-            // Counted from the screen's left edge, not the viewport's.
-            ls.column_right = clamp32(int64_t(read_number(val)) * v.screen.viewport.width / 100);
+            ls.column_right = page_column_right(val, v.screen.viewport.width);
         } else if (is_attr(a, "Y")) {
             if (val && val[0] == '#') {
                 auto found = walk.sections.find(std::string_view(val));

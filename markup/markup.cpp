@@ -297,6 +297,15 @@ void link_last(MarkupFile* file, MarkupNode* node) {
     file->last = node;
 }
 
+// The attribute list grows at its end, whatever the attribute was made from.
+void link_last_attribute(MarkupNode* node, MarkupAttribute* a) {
+    if (node->last_attribute)
+        node->last_attribute->next = a;
+    else
+        node->attributes = a;
+    node->last_attribute = a;
+}
+
 // Takes the ordinary bytes that follow into the token at tok[i], as the
 // character reader and the delimiter test would one by one: each becomes its
 // converted self and counts one column; a token at its longest keeps its
@@ -462,12 +471,11 @@ bool tokenize(Tokenizer& t, Sink& sink) {
     MarkupNode* last_text = nullptr;
     int at_token_start = 1;
     bool amp = false;  // an '&' is in the token
-#if defined(__SSE2__)
     // A word of running text that a blank ended, made by the fast paths below:
-    // the node the character-by-character steps would make. Null when memory
-    // runs out.
-    auto running_word = [&](int n, bool has_amp) -> MarkupNode* {
-        MarkupNode* node = sink.node(tok, n, true);
+    // the node the character-by-character steps would make. `terminated`:
+    // tok[n] is zero already. Null when memory runs out.
+    auto running_word = [&](int n, bool has_amp, bool terminated) -> MarkupNode* {
+        MarkupNode* node = sink.node(tok, n, terminated);
         if (!node) return nullptr;
         node->line_break = 0;
         node->space_after = 1;
@@ -478,7 +486,6 @@ bool tokenize(Tokenizer& t, Sink& sink) {
         at_token_start = 1;
         return node;
     };
-#endif
 
     while (!source_eof(t.src)) {
         // Running text, the bulk of an article: between tags, outside
@@ -517,7 +524,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                     store_first(tok, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s)), int(n));
                     amp = ((amps >> s) & ((uint64_t(1) << n) - 1)) != 0;
                     s = e + 1;
-                    MarkupNode* node = running_word(int(n), amp);
+                    MarkupNode* node = running_word(int(n), amp, true);
                     if (!node) return false;
                     amp = false;
                     if (sink.done(node)) return true;
@@ -539,7 +546,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                 amp = (amps & ((1u << n) - 1)) != 0;
                 t.src.pos += size_t(n) + 1;
                 t.column += uint32_t(n) + 1;
-                MarkupNode* node = running_word(n, amp);
+                MarkupNode* node = running_word(n, amp, true);
                 if (!node) return false;
                 amp = false;
                 if (sink.done(node)) return true;
@@ -551,17 +558,10 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                 if (t.src.bytes + t.src.pos == end || t.src.bytes[t.src.pos] != ' ') break;
                 t.src.pos++;
                 t.column++;
-                MarkupNode* node = sink.node(tok, i);
+                MarkupNode* node = running_word(i, amp, false);
                 if (!node) return false;
-                node->line_break = 0;
-                node->space_after = 1;
-                node->type = NODE_TEXT;
-                node->kind = KIND_WORD;
-                last_text = node;
-                if (amp) decode_entities(node->text);
                 i = 0;
                 amp = false;
-                at_token_start = 1;
                 if (sink.done(node)) return true;
             }
             if (source_eof(t.src)) break;
@@ -674,11 +674,7 @@ struct ScanSink {
         }
         MarkupAttribute* a = &attributes[used++];
         *a = MarkupAttribute{};
-        if (n->last_attribute)
-            n->last_attribute->next = a;
-        else
-            n->attributes = a;
-        n->last_attribute = a;
+        link_last_attribute(n, a);
         return a;
     }
     bool done(MarkupNode* n) { return visit(n, context); }
@@ -784,11 +780,7 @@ MarkupAttribute* markup_attribute_append(MarkupNode* node) {
         a = new (std::nothrow) MarkupAttribute;
     }
     if (!a) return nullptr;
-    if (node->last_attribute)
-        node->last_attribute->next = a;
-    else
-        node->attributes = a;
-    node->last_attribute = a;
+    link_last_attribute(node, a);
     return a;
 }
 

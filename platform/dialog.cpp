@@ -15,7 +15,6 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
 #include <backends/imgui_impl_sdlrenderer.h>
 
@@ -59,9 +58,37 @@ struct DialogPlatform {
     int last_changes = -1;
     int passes_due = 0;  // input arrived: ImGui needs a few passes to settle
     int shown_selection = -2;
+    // ImGui's edit box was being edited when its last pass ended. ImGui
+    // keeps that in its own state, but the public API tells it only about
+    // the item just drawn, so the dialog remembers it from pass to pass.
+    bool text_active = false;
 };
 
 DialogPlatform dp;
+
+// Ends whatever ImGui is editing or holding (the edit box above all). The
+// public API does it by taking the focus from every window, which lets go
+// of the active widget; the dialog's window has no title bar and no
+// keyboard navigation, so nothing it draws depends on that focus.
+void stop_editing() {
+    ImGui::SetWindowFocus(nullptr);
+    dp.text_active = false;
+}
+
+// A check mark with its top left at `pos`, `size` pixels wide, as ImGui's
+// check box draws it: a stroke of three points, a fifth of the size thick.
+void check_mark(ImDrawList* draw, ImVec2 pos, ImU32 colour, float size) {
+    float thickness = std::max(size / 5.0f, 1.0f);
+    size -= thickness * 0.5f;
+    pos = ImVec2(pos.x + thickness * 0.25f, pos.y + thickness * 0.25f);
+    float third = size / 3.0f;
+    float bx = pos.x + third;
+    float by = pos.y + size - third * 0.5f;
+    draw->PathLineTo(ImVec2(bx - third, by - third));
+    draw->PathLineTo(ImVec2(bx, by));
+    draw->PathLineTo(ImVec2(bx + third * 2.0f, by - third * 2.0f));
+    draw->PathStroke(colour, 0, thickness);
+}
 
 int mul_div(int value, int numerator, int denominator) {
     return (value * numerator + denominator / 2) / denominator;
@@ -230,8 +257,8 @@ bool option_control(const DialogControl& c, const DialogPixels& r, int state, bo
         draw->AddRectFilled(box_a, box_b, state == 2 ? color(212, 208, 200) : color(255, 255, 255));
         draw->AddRect(box_a, box_b, color(128, 128, 128));
         if (state)
-            ImGui::RenderCheckMark(draw, ImVec2(box_a.x + 2, box_a.y + 2),
-                                   state == 2 ? color(128, 128, 128) : color(0, 0, 0), box - 4);
+            check_mark(draw, ImVec2(box_a.x + 2, box_a.y + 2), state == 2 ? color(128, 128, 128) : color(0, 0, 0),
+                       box - 4);
     }
     draw->AddText(text_pos, color(0, 0, 0), c.text);
     if (view.state->focus == c.id)
@@ -259,10 +286,9 @@ void draw_dialog(int width, int height, bool interactive) {
     {
         DialogPixels r = control_rect(*control(DLG_TEXT), outer);
         static char buffer[1024];
-        ImGuiID id = ImGui::GetID("##text");
-        bool active = ImGui::GetActiveID() == id;
+        bool active = dp.text_active;
         if (active && (!interactive || d.focus != DLG_TEXT)) {
-            ImGui::ClearActiveID();
+            stop_editing();
             active = false;
         }
         if (!active) {
@@ -286,10 +312,11 @@ void draw_dialog(int width, int height, bool interactive) {
                 if (ImGui::IsMouseClicked(0) && ImGui::IsItemHovered())
                     view.set_focus(DLG_TEXT, false);
                 else
-                    ImGui::ClearActiveID();
+                    stop_editing();
             }
             if (edited) view.set_text(buffer);
         }
+        dp.text_active = ImGui::IsItemActive();
     }
 
     // 102: the result list.
@@ -475,7 +502,7 @@ void platform_dialog_open() {
     // The edit box starts anew: ImGui must not keep editing the last text.
     if (dp.context) {
         ImGui::SetCurrentContext(dp.context);
-        ImGui::ClearActiveID();
+        stop_editing();
     }
     SDL_Window* window = platform_sdl_window();
     if (window && ensure_context() && !dp.window_backend) {

@@ -124,6 +124,7 @@ bool make_dirs(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// On failure errno tells why: the first call that failed set it.
 bool write_atomically(const std::string& path, const std::string& contents) {
     std::string temp = path + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
@@ -133,22 +134,25 @@ bool write_atomically(const std::string& path, const std::string& contents) {
     fchmod(fd, 0644);
     const char* p = contents.data();
     size_t left = contents.size();
-    bool ok = true;
+    int error = 0;
     while (left > 0) {
         ssize_t n = write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
+            error = errno;
             break;
         }
         p += n;
         left -= size_t(n);
     }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-    if (!ok) unlink(name.data());
-    return ok;
+    if (!error && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && std::rename(name.data(), path.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(name.data());
+        errno = error;
+    }
+    return !error;
 }
 
 std::string format(const Entries& entries) {
@@ -200,17 +204,26 @@ bool settings_store_read(const std::string& name, std::string* value) {
 }
 
 bool settings_store_write(const std::string& name, const std::string& value) {
+    const std::string path = file_path();
     std::string contents;
-    if (!read_file(file_path(), &contents)) return false;  // the key must exist
-    Entries entries = parse(contents);
-    bool replaced = false;
-    for (auto& entry : entries) {
-        if (entry.first == name) {
-            entry.second = value;
-            replaced = true;
-            break;
+    bool written = read_file(path, &contents);  // the key must exist
+    if (written) {
+        Entries entries = parse(contents);
+        bool replaced = false;
+        for (auto& entry : entries) {
+            if (entry.first == name) {
+                entry.second = value;
+                replaced = true;
+                break;
+            }
         }
+        if (!replaced) entries.emplace_back(name, value);
+        written = write_atomically(path, format(entries));
     }
-    if (!replaced) entries.emplace_back(name, value);
-    return write_atomically(file_path(), format(entries));
+    // The reader carries on with the value unsaved; standard error is the
+    // one place that can tell why it will be gone next time.
+    if (!written)
+        std::fprintf(stderr, "zanto: cannot save the setting %s in %s: %s\n", name.c_str(), path.c_str(),
+                     std::strerror(errno));
+    return written;
 }

@@ -44,9 +44,9 @@ void changed() { ++search_dialog.changes; }
 // A stored state as the dialog reads it: at most 14 characters (a 15-byte
 // buffer), converted like atoi (leading blanks, a sign, digits) but without
 // overflowing. false when the value is missing.
-bool read_option(const char* name, long* state) {
-    std::string value;
-    if (!settings_store_read(name, &value)) return false;
+bool read_option(const std::optional<std::string>& stored, long* state) {
+    if (!stored) return false;
+    std::string value = *stored;
     if (value.size() > 14) value.resize(14);
     errno = 0;
     long n = std::strtol(value.c_str(), nullptr, 10);
@@ -55,23 +55,25 @@ bool read_option(const char* name, long* state) {
     return true;
 }
 
-void write_option(const char* name, int state) {
+// Stores a state; `stored`, when given, then holds what the store holds.
+void write_option(const char* name, int state, std::optional<std::string>* stored = nullptr) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", state);
-    settings_store_write(name, text);
+    if (settings_store_write(name, text) && stored) *stored = text;
 }
 
-void load_options() {
+void load_options(SearchOptionTexts stored) {
     long a = 1, b = 0, c = 2;  // missing "btb" or "btc" keep these
-    if (!read_option("bta", &a)) {
-        // First open: by author, whole words indeterminate.
+    if (!read_option(stored.by_author, &a)) {
+        // First open: by author, whole words indeterminate. The defaults
+        // replace whatever "btb" and "btc" held, unless a write fails.
         write_option("bta", 1);
-        write_option("btc", 2);
-        write_option("btb", 0);
+        write_option("btc", 2, &stored.whole_words);
+        write_option("btb", 0, &stored.by_content);
         a = 1;
     }
-    read_option("btb", &b);
-    read_option("btc", &c);
+    read_option(stored.by_content, &b);
+    read_option(stored.whole_words, &c);
     // The controls know only their own states: a radio button is checked or
     // not, the box is unchecked, checked or indeterminate.
     search_dialog.author_checked = a != 0;
@@ -188,7 +190,7 @@ void move_selection(int to) {
 
 // ---- Opening and closing ------------------------------------------------------
 
-void search_dialog_open() {
+void search_dialog_open(const SearchOptionTexts& stored) {
     if (search_dialog.open) return;
     SearchDialogState& d = search_dialog;
     d.open = true;
@@ -199,7 +201,7 @@ void search_dialog_open() {
     search_labels.clear();
     results.clear();
     flist = 0;
-    load_options();
+    load_options(stored);
     apply_option_rules();
     changed();
     bind_platform();

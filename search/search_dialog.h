@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/dialog.h"
@@ -11,9 +12,19 @@
 // dispatcher); null opens nothing.
 extern int (*search_open_link)(const char* target);
 
-// Opens the dialog (F7). Returns at once; the dialog then runs from the main
-// loop through search_dialog_frame until it closes itself.
-void search_dialog_open();
+// The dialog's options as the settings store holds them: "bta" (by author),
+// "btb" (by content) and "btc" (whole words), each empty when the store has
+// no such value. The dialog does not read the store itself: the shell's
+// settings module reads them each time the dialog opens (the dialog writes
+// them back when it closes) and hands them over.
+struct SearchOptionTexts {
+    std::optional<std::string> by_author, by_content, whole_words;
+};
+
+// Opens the dialog (F7) with the stored options; on the first opening
+// (no "bta") it stores the defaults. Returns at once; the dialog then runs
+// from the main loop through search_dialog_frame until it closes itself.
+void search_dialog_open(const SearchOptionTexts& stored);
 bool search_dialog_is_open();
 // One pass of the open dialog: takes its input and draws it. The main loop
 // calls this instead of making a viewer frame while the dialog is open.

@@ -28,7 +28,9 @@
 #include "display/display.h"
 #include "display/font.h"
 #include "display/picture.h"
+#include "display/screen_def.h"
 #include "display/sprite.h"
+#include "document/document.h"
 #include "markup/markup.h"
 #include "vdisk/vdisk.h"
 
@@ -407,24 +409,20 @@ void Checker::check_target(const std::string& member, const std::string& where, 
     if (!known) warning(member, where, "the target " + target + " has no form the viewer acts on; the link does nothing");
 }
 
-// Screen definitions: the values in force follow the loader's carry-over
-// rules (FILE and NAME carry, X Y T G start at 0, W H carry for EMPTY).
+// Screen definitions: the values in force are the loader's own
+// (screen_definition_read); the attributes are looked at here only for what
+// an author may have written by mistake.
 void Checker::check_screen(const std::string& name, MarkupFile* file) {
     Screen screen;
     screen.name = name;
-    std::string file_value, name_value;
-    int w = 0, h = 0;
+    bool start_document_seen = false;
     bool first_sprite = true;
     std::map<std::string, std::string> first_kind;  // sprite name -> kind of the first sprite with it
     std::map<std::string, Viewport> areas;
-    for (MarkupNode* n = file->first; n; n = n->next) {
-        if (n->type != NODE_TAG) continue;
+    for (const ScreenItem& item : screen_definition_read(file)) {
+        const MarkupNode* n = item.node;
         std::string tag = n->text;
-        bool sprite_tag = tag == "BITMAP" || tag == "BUTTON" || tag == "PROGRESSBAR" || tag == "EMPTY";
-        if (!sprite_tag && tag != "STARTDOC") continue;
         std::string where = tag_text(n);
-        int x = 0, y = 0, t = 0;
-        bool has_file = false;
         for (MarkupAttribute* a = n->attributes; a; a = a->next) {
             std::string an = a->name;
             bool known = an == "FILE" || an == "NAME" || an == "X" || an == "Y" || an == "T" || an == "G" ||
@@ -439,37 +437,34 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
                 error(name, where, "the value of " + an + " is quoted; the viewer keeps the quotes, so " +
                                        (number ? "it reads as 0" : "it names something that does not exist"));
             }
-            if (an == "FILE") file_value = a->value, has_file = true;
-            else if (an == "NAME") name_value = a->value;
-            else if (an == "X") x = std::atoi(a->value);
-            else if (an == "Y") y = std::atoi(a->value);
-            else if (an == "T") t = std::atoi(a->value);
-            else if (an == "W" && tag == "EMPTY") w = std::atoi(a->value);
-            else if (an == "H" && tag == "EMPTY") h = std::atoi(a->value);
         }
-        if (tag == "STARTDOC") {
-            if (has_file) screen.start_document = file_value;
+        if (item.tag == ScreenTag::StartDoc) {
+            // The viewer takes the FILE in force, written here or carried over.
+            screen.start_document = item.file;
+            start_document_seen = true;
             continue;
         }
+        const std::string& file_value = item.file;
+        const std::string& name_value = item.name;
         if (n->kind == KIND_CLOSE)
             warning(name, where, "a closing tag counts as one more " + tag + " with the values carried over");
         if (name_value.empty()) {
             error(name, where, "a sprite without a name");
             continue;
         }
-        if (tag != "EMPTY") {
+        if (item.tag != ScreenTag::Empty) {
             if (file_value.empty()) error(name, where, "a picture sprite without a FILE");
-            else check_picture_use(name, where, file_value, t == 1, "the picture");
+            else check_picture_use(name, where, file_value, item.keyed == 1, "the picture");
             const PictureInfo& p = picture(file_value);
-            if (p.readable && (tag == "BUTTON" || tag == "PROGRESSBAR") && p.height % 2)
+            if (p.readable && (item.tag == ScreenTag::Button || item.tag == ScreenTag::ProgressBar) && p.height % 2)
                 warning(name, where, "a two-frame picture of odd height; its last row is never shown");
-            if (name_value == "tlo0" && tag == "BITMAP" && !first_kind.count("tlo0") && !first_sprite)
+            if (name_value == "tlo0" && item.tag == ScreenTag::Bitmap && !first_kind.count("tlo0") && !first_sprite)
                 warning(name, where, "the background tlo0 is not the first sprite, so it is drawn over the ones before it");
         }
         if (!first_kind.count(name_value)) {
             first_kind[name_value] = tag;
-            if (tag == "EMPTY") areas[name_value] = {x, y, w, h};
-            if (tag == "BITMAP" && name_value == "tlo0") {
+            if (item.tag == ScreenTag::Empty) areas[name_value] = {item.x, item.y, item.width, item.height};
+            if (item.tag == ScreenTag::Bitmap && name_value == "tlo0") {
                 const PictureInfo& p = picture(file_value);
                 if (p.readable && (p.width != 800 || p.height != 600))
                     warning(name, where, "the background is " + std::to_string(p.width) + " x " +
@@ -494,7 +489,7 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
     require("tlo0", "BITMAP");
     require("viewport", "EMPTY");
     require("title", "EMPTY");
-    if (screen.start_document.empty())
+    if (!start_document_seen)
         warning(name, "", "no STARTDOC: the screen shows the previous screen's start document again");
     else
         check_target(name, "<STARTDOC FILE=" + screen.start_document + ">", screen.start_document, false);
@@ -505,8 +500,11 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
     screens[name] = screen;
 }
 
+// Wide enough that no sum of a column's edges overflows, however far a PAGE
+// tag or a screen's viewport puts them.
 struct Column {
-    int left = 0, right = 0;  // the line's edges: column_left, column_right - 2
+    int64_t left = 0, right = 0;  // the line's edges: column_left, column_right - 2
+    int64_t room() const { return right - left; }
 };
 
 // The viewer picks the code page with the most Polish letters; a document
@@ -543,10 +541,10 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
     bool colour_set = false, text_before_colour = false, title_seen = false;
     std::vector<std::string> sections_so_far;
     std::map<Viewport, Column> columns;  // per viewport the document is shown in
-    std::map<Viewport, std::pair<int, int>> start_end;
+    std::map<Viewport, std::pair<int64_t, int64_t>> start_end;
     for (const Viewport& v : viewports) {
-        columns[v] = {v.left, v.left + v.width - 2};
-        start_end[v] = {v.left, v.left + v.width};
+        columns[v] = {v.left, int64_t(v.left) + v.width - 2};
+        start_end[v] = {v.left, int64_t(v.left) + v.width};
     }
     bool pre = false;
     int dots_open = 0, dots_words = 0;
@@ -582,11 +580,11 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             if (!font) continue;  // reported at the FONT tag
             int width = text_width(font, n->text) + (n->space_after ? font->space_width : 0);
             for (auto& [v, c] : columns)
-                if (width > c.right - c.left) {
+                if (width > c.room()) {
                     error(name, std::string("\"") + n->text + "\"",
                           (pre ? "a preformatted line " : "a word ") + std::to_string(width) +
                               " pixels wide in " + font_name + " is wider than its column (" +
-                              std::to_string(c.right - c.left) + " pixels); the viewer leaves it out");
+                              std::to_string(c.room()) + " pixels); the viewer leaves it out");
                     break;
                 }
             continue;
@@ -663,11 +661,11 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             const PictureInfo& p = picture(img);
             if (p.readable)
                 for (auto& [v, c] : columns)
-                    if (p.width > c.right - c.left) {
+                    if (p.width > c.room()) {
                         if (align == ALIGN_NONE)
                             error(name, where, "the picture is " + std::to_string(p.width) +
                                                    " pixels wide, wider than its column (" +
-                                                   std::to_string(c.right - c.left) + "); the viewer leaves it out");
+                                                   std::to_string(c.room()) + "); the viewer leaves it out");
                         else
                             warning(name, where, "the floating picture is wider than its column and overlaps the text");
                         break;
@@ -703,6 +701,13 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             for (MarkupAttribute* a = n->attributes; a; a = a->next) {
                 std::string an = a->name;
                 if (an != "START" && an != "END" && an != "Y" && an != "STAY") continue;
+                // The columns move as the viewer's layout moves them, with its
+                // own reading of the value: a missing or quoted one reads as 0.
+                for (auto& [vp, c] : columns) {
+                    auto& se = start_end[vp];
+                    if (an == "START") se.first = page_column_left(a->value, vp.left, vp.width);
+                    if (an == "END") se.second = page_column_right(a->value, vp.width);
+                }
                 if (!a->value) continue;
                 if (quoted(a->value)) {
                     error(name, where, "the value of " + an + " is quoted; the viewer reads it as 0");
@@ -715,11 +720,6 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
                     if (!found)
                         error(name, where, "PAGE Y names the section " + v +
                                                ", which is not defined before it; the column does not move");
-                }
-                for (auto& [vp, c] : columns) {
-                    auto& se = start_end[vp];
-                    if (an == "START") se.first = vp.left + std::atoi(a->value) * vp.width / 100;
-                    if (an == "END") se.second = std::atoi(a->value) * vp.width / 100;
                 }
             }
             for (auto& [vp, c] : columns) {

@@ -379,6 +379,82 @@ TEST_F(CheckTest, SeveralWordsAfterDotsAreWarned) {
     EXPECT_EQ(warned, 1) << listing(problems);
 }
 
+// Screens are read by the viewer's own reader (screen_definition_read), so
+// what the checker judges is what the loader makes: the FILE in force goes
+// to a STARTDOC that names none, NAME on STARTDOC is not taken, an attribute
+// without a value counts as empty, and the start document is cut to what
+// the viewer keeps of it.
+TEST_F(CheckTest, ScreensAreReadAsTheViewerReadsThem) {
+    const std::string sprites =
+        "<BITMAP NAME=tlo0 FILE=tlo.jpg>\n<EMPTY NAME=title X=10 Y=10 W=200 H=12>\n"
+        "<EMPTY NAME=viewport X=10 Y=40 W=300 H=200>\n<BUTTON NAME=exit FILE=exit.bmp X=400 Y=10>\n";
+    const std::string long_start = std::string(1020, 'x') + ".zml";  // 1024 characters; the viewer keeps 1023
+    struct Case {
+        const char* what;
+        std::string screen;
+        bool error;
+        std::string where;    // a part of it
+        const char* message;  // a part of it
+        const char* absent;   // no problem of the screen says this
+    } cases[] = {
+        {"STARTDOC without FILE", sprites + "<STARTDOC>\n", false, "<STARTDOC FILE=exit.bmp>",
+         "the target exit.bmp has no form the viewer acts on", "no STARTDOC"},
+        {"NAME on STARTDOC",
+         "<STARTDOC FILE=index.hdp NAME=tlo0>\n<BITMAP FILE=tlo.jpg>\n" + sprites.substr(sprites.find("<EMPTY")),
+         true, "<BITMAP FILE=tlo.jpg>", "a sprite without a name", nullptr},
+        {"NAME without a value", sprites + "<BUTTON FILE=exit.bmp NAME>\n<STARTDOC FILE=index.hdp>\n", true,
+         "<BUTTON FILE=exit.bmp NAME>", "a sprite without a name", nullptr},
+        {"start document longer than the viewer keeps", sprites + "<STARTDOC FILE=" + long_start + ">\n", false,
+         "<STARTDOC FILE=" + long_start.substr(0, 1023) + ">", "has no form the viewer acts on",
+         "a link to the document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = good_magazine();
+        m["panel.sdl"] = c.screen;
+        auto problems = check(m);
+        bool found = false, absent = true;
+        for (const auto& q : problems) {
+            if (q.member != "panel.sdl") continue;
+            found = found || (q.error == c.error && q.where.find(c.where) != std::string::npos &&
+                              q.message.find(c.message) != std::string::npos);
+            if (c.absent) absent = absent && q.message.find(c.absent) == std::string::npos;
+        }
+        EXPECT_TRUE(found) << listing(problems);
+        EXPECT_TRUE(absent) << listing(problems);
+    }
+}
+
+// PAGE places the columns with the layout's own functions: values far out
+// of range are held instead of overflowing, and a missing or quoted value
+// reads as 0. The viewport is 10 + 300 pixels; 40 letters are 120 wide.
+TEST_F(CheckTest, PageColumnsAreTheLayouts) {
+    const std::string word = std::string(40, 'm');
+    struct Case {
+        const char* page;
+        bool too_wide;
+    } cases[] = {
+        {"<PAGE START=0 END=30>", true},
+        {"<PAGE START=0 END=100000000>", false},
+        {"<PAGE START=-2147483648 END=100>", false},
+        {"<PAGE START=0 END=2147483647>", false},
+        {"<PAGE START=99999999999999999999 END=-99999999999999999999>", false},
+        {"<PAGE START=0 END=100><PAGE END>", true},      // END reads as 0: a column 8 pixels wide
+        {"<PAGE START=0 END=100><PAGE END=\"90\">", true},  // so does a quoted value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        auto m = good_magazine();
+        m["music.zml"] = doc("Music", std::string(c.page) + word + " ok");
+        auto problems = check(m);
+        bool too_wide = false;
+        for (const auto& q : problems)
+            too_wide = too_wide || (q.error && q.member == "music.zml" &&
+                                    q.message.find("wider than its column") != std::string::npos);
+        EXPECT_EQ(too_wide, c.too_wide) << listing(problems);
+    }
+}
+
 // The demo magazine as the build makes it: every member packed afresh.
 TEST_F(CheckTest, DemoMagazinePassesWithoutErrors) {
     fs::path dir = fs::path(ZANTO_BINARY_DIR) / "magazine" / "members";

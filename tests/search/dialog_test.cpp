@@ -3,7 +3,9 @@
 // side (ImGui drawing) and the link dispatcher are replaced by recorders
 // here; the end-to-end tests run them for real.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -86,7 +88,7 @@ protected:
 };
 
 TEST_F(DialogTest, FirstOpenStoresTheDefaults) {
-    search_dialog_open();
+    search_dialog_open({});
     EXPECT_TRUE(search_dialog_is_open());
     EXPECT_EQ(dialog_opens, 1);
     EXPECT_EQ(options(), "102");
@@ -95,6 +97,48 @@ TEST_F(DialogTest, FirstOpenStoresTheDefaults) {
     std::string file = fixture::read_file(config->file("settings.ini"));
     EXPECT_EQ(file, "[SOFTWARE\\Zanto]\nbta=1\nbtc=2\nbtb=0\n");
     EXPECT_EQ(script({"dialog list"}), "dialog author=1 content=0 whole=2 focus=101\n");
+}
+
+// The options as the shell hands them over; null: missing.
+SearchOptionTexts texts(const char* bta, const char* btb, const char* btc) {
+    SearchOptionTexts t;
+    if (bta) t.by_author = bta;
+    if (btb) t.by_content = btb;
+    if (btc) t.whole_words = btc;
+    return t;
+}
+
+// Without "bta" the defaults are stored and shown, whatever "btb" and "btc"
+// held; where the store refuses a default, the state it holds stays in force.
+TEST_F(DialogTest, FirstOpenDefaultsReplaceTheOtherStates) {
+    const struct {
+        bool writes_fail;
+        const char* controls;
+        const char* stored;
+    } cases[] = {{false, "102", "102"}, {true, "111", "(missing)11"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writes_fail ? "writes fail" : "writes succeed");
+        search_dialog_reset();
+        std::remove(config->file("settings.ini").c_str());
+        ASSERT_TRUE(settings_store_create_key());
+        settings_store_write("btb", "1");
+        settings_store_write("btc", "1");
+        // Files may grow to 8 bytes only: every write of the store fails
+        // (this binds root too).
+        struct rlimit old_limit;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+        void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        if (c.writes_fail) {
+            struct rlimit small = old_limit;
+            small.rlim_cur = 8;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        search_dialog_open(texts(nullptr, "1", "1"));
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(options(), c.controls);
+        EXPECT_EQ(stored("bta") + stored("btb") + stored("btc"), c.stored);
+    }
 }
 
 struct StoredCase {
@@ -126,7 +170,7 @@ TEST_F(DialogTest, StoredOptionsAndTheRulesOnOpening) {
         settings_store_write("bta", c.bta);
         if (c.btb) settings_store_write("btb", c.btb);
         if (c.btc) settings_store_write("btc", c.btc);
-        search_dialog_open();
+        search_dialog_open(texts(c.bta, c.btb, c.btc));
         EXPECT_EQ(options(), c.controls);
         EXPECT_EQ(std::to_string(by_author) + std::to_string(by_content) + std::to_string(whole_words),
                   c.controls);
@@ -135,7 +179,7 @@ TEST_F(DialogTest, StoredOptionsAndTheRulesOnOpening) {
 }
 
 TEST_F(DialogTest, OptionRulesAfterEachClick) {
-    search_dialog_open();  // 1 0 2
+    search_dialog_open({});  // 1 0 2
     struct Step {
         int id;
         const char* after;
@@ -178,7 +222,7 @@ TEST_F(DialogTest, ClosingTable) {
         opened_links.clear();
         std::remove(config->file("settings.ini").c_str());
         ASSERT_TRUE(settings_store_create_key());
-        search_dialog_open();
+        search_dialog_open({});
         search_dialog_click(DLG_BY_CONTENT);  // 0 1 0: differs from what is stored
         search_for("snow");
         ASSERT_EQ(flist, 2);
@@ -199,7 +243,7 @@ TEST_F(DialogTest, ClosingTable) {
 }
 
 TEST_F(DialogTest, NotFoundLineAndNoSelectionOpenNothing) {
-    search_dialog_open();
+    search_dialog_open({});
     search_for("walrus");
     ASSERT_EQ(search_labels, std::vector<std::string>{"'walrus' not found :("});
     ASSERT_EQ(flist, 0);
@@ -217,7 +261,7 @@ TEST_F(DialogTest, NotFoundLineAndNoSelectionOpenNothing) {
 }
 
 TEST_F(DialogTest, HiddenEntryOpensTheIndex) {
-    search_dialog_open();
+    search_dialog_open({});
     search_for("quiet nooks");
     EXPECT_EQ(script({"dialog list"}), "item 0 quiet nooks =)\ndialog author=1 content=0 whole=2 focus=1\n");
     script({"dialog dblclick 0"});
@@ -226,7 +270,7 @@ TEST_F(DialogTest, HiddenEntryOpensTheIndex) {
 }
 
 TEST_F(DialogTest, EnterInTheTextBoxSearches) {
-    search_dialog_open();
+    search_dialog_open({});
     script({"text Anna"});
     search_dialog_key(KEY_ENTER, false);
     EXPECT_EQ(search_labels, std::vector<std::string>{"Winter tales"});
@@ -238,7 +282,7 @@ TEST_F(DialogTest, EnterInTheTextBoxSearches) {
 }
 
 TEST_F(DialogTest, TypingAppendsUnlessTheTextWasSelectedByKeyboard) {
-    search_dialog_open();
+    search_dialog_open({});
     script({"text ab", "text  c d"});
     EXPECT_EQ(search_dialog.text, "ab c d");
     script({"dialog click 101", "text e"});  // a click puts the caret, no selection
@@ -252,7 +296,7 @@ TEST_F(DialogTest, TypingAppendsUnlessTheTextWasSelectedByKeyboard) {
 }
 
 TEST_F(DialogTest, TabOrder) {
-    search_dialog_open();
+    search_dialog_open({});
     const int order[] = {DLG_LIST, DLG_SEARCH, DLG_BY_AUTHOR, DLG_BY_CONTENT, DLG_WHOLE_WORDS, DLG_EXIT, DLG_TEXT};
     for (int id : order) {
         search_dialog_key(KEY_TAB, false);
@@ -264,7 +308,7 @@ TEST_F(DialogTest, TabOrder) {
 }
 
 TEST_F(DialogTest, ArrowsMoveInTheListAndTheRadioGroup) {
-    search_dialog_open();
+    search_dialog_open({});
     search_dialog_click(DLG_BY_CONTENT);
     search_for("snow");
     ASSERT_EQ(search_labels.size(), 2u);
@@ -294,7 +338,7 @@ TEST_F(DialogTest, MessagesWhileOpen) {
     m.type = MsgType::KeyDown;
     m.key = KEY_ESCAPE;
     EXPECT_FALSE(search_dialog_message(m));  // closed: the viewer's
-    search_dialog_open();
+    search_dialog_open({});
     const struct {
         MsgType type;
         bool taken;
@@ -321,7 +365,7 @@ TEST_F(DialogTest, ScriptLines) {
     EXPECT_TRUE(search_dialog_script("dialog click 2", out));
     EXPECT_TRUE(search_dialog_script("text abc", out));
     EXPECT_EQ(search_dialog.text, "");
-    search_dialog_open();
+    search_dialog_open({});
     const char* bad[] = {"dialog click 7", "dialog focus 100", "dialog select", "dialog select x",
                          "dialog jump 1", "dialog click 1 2", "dialog"};
     for (const char* line : bad) EXPECT_TRUE(search_dialog_script(line, out)) << line;
@@ -335,7 +379,7 @@ TEST_F(DialogTest, ScriptLines) {
 }
 
 TEST_F(DialogTest, ListShowsEveryItem) {
-    search_dialog_open();
+    search_dialog_open({});
     script({"dialog click 104", "dialog focus 101", "text snow", "dialog click 1", "dialog select 1"});
     EXPECT_EQ(script({"dialog list"}),
               "item 0 Winter tales\nitem 1 Spring\ndialog author=0 content=1 whole=0 focus=102\n");

@@ -30,7 +30,7 @@ protected:
         display.frame_buffer.pixels.assign(size_t(800) * 600, 0x204060);
         display.initialised = 1;
         search_dialog_reset();
-        search_dialog_open();
+        search_dialog_open({});
         settle();
     }
     void TearDown() override {

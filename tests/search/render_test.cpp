@@ -63,7 +63,7 @@ TEST_F(RenderTest, ClosedDialogDrawsNothing) {
 }
 
 TEST_F(RenderTest, CentredInDialogUnitsOverAnUntouchedFrame) {
-    search_dialog_open();
+    search_dialog_open({});
     DialogPixels r = platform_dialog_rect(W, H);
     int w = r.right - r.left, h = r.bottom - r.top;
     // 194 x 132 dialog units: the width scales by a quarter of the average
@@ -94,7 +94,7 @@ TEST_F(RenderTest, CentredInDialogUnitsOverAnUntouchedFrame) {
 }
 
 TEST_F(RenderTest, ControlsFollowTheLayoutTable) {
-    search_dialog_open();
+    search_dialog_open({});
     DialogPixels r = platform_dialog_rect(W, H);
     DialogPixels text = platform_dialog_control_rect(DLG_TEXT, W, H);
     DialogPixels exit = platform_dialog_control_rect(DLG_EXIT, W, H);
@@ -111,7 +111,7 @@ TEST_F(RenderTest, ControlsFollowTheLayoutTable) {
 }
 
 TEST_F(RenderTest, ControlsShowTheState) {
-    search_dialog_open();  // by author, whole words indeterminate
+    search_dialog_open({});  // by author, whole words indeterminate
     DialogPixels author = platform_dialog_control_rect(DLG_BY_AUTHOR, W, H);
     DialogPixels content = platform_dialog_control_rect(DLG_BY_CONTENT, W, H);
     DialogPixels text = platform_dialog_control_rect(DLG_TEXT, W, H);
@@ -145,7 +145,7 @@ TEST_F(RenderTest, ControlsShowTheState) {
 TEST_F(RenderTest, PolishLettersHaveGlyphs) {
     // A character the font lacks is drawn as the fallback glyph; each Polish
     // letter must draw unlike its base letter and unlike either fallback.
-    search_dialog_open();
+    search_dialog_open({});
     DialogPixels text = platform_dialog_control_rect(DLG_TEXT, W, H);
     auto draw = [&](const char* s) {
         search_dialog_set_text(s);

@@ -154,6 +154,23 @@ TEST_F(SettingsTest, ValueLimits) {
     EXPECT_STREQ(viewer.settings.music_file, "one");
 }
 
+// The search dialog's options reach it as the store holds them, without
+// the limits of the five settings: the dialog applies its own.
+TEST_F(SettingsTest, SearchOptionsAreHandedOverWhole) {
+    open_new_key();
+    SearchOptionTexts none = settings_search_options();
+    EXPECT_FALSE(none.by_author || none.by_content || none.whole_words);
+    const std::string long_text(300, '1'), with_zero("0\0x", 3);
+    settings_store_write("bta", long_text);
+    settings_store_write("btb", with_zero);
+    SearchOptionTexts t = settings_search_options();
+    EXPECT_EQ(t.by_author, long_text);
+    EXPECT_EQ(t.by_content, with_zero);
+    EXPECT_FALSE(t.whole_words);
+    settings_store_write("btc", "2");  // read afresh every time
+    EXPECT_EQ(settings_search_options().whole_words, "2");
+}
+
 TEST_F(SettingsTest, MissingValuesLeaveTheirTexts) {
     open_new_key();
     std::strcpy(viewer.settings.panel_screen, "before.sdl");

@@ -258,6 +258,50 @@ TEST_F(ViewerTest, SettingsLinksWriteValuesTheNextRunReads) {
     EXPECT_EQ(field(n[0], "doc"), "other.zml");
 }
 
+// What cannot be saved is told on standard error, one line naming the file
+// and the reason; the run goes on and ends as usual, the old files kept.
+TEST_F(ViewerTest, UnsavedHistoryAndSettingsAreToldOnStandardError) {
+    const Links& links = fixture_links();
+    const std::string setting = click(find_link(links.setup, "reg://panel#other.sdl"));
+    struct Case {
+        const char* what;
+        bool history_is_a_folder;  // the list cannot be renamed into place
+        bool files_cannot_grow;    // no file may hold a byte (the limit binds root too)
+        std::vector<std::string> told;
+    } cases[] = {
+        {"history.log is a folder", true, false, {"zanto: cannot write history.log: Is a directory\n"}},
+        {"no room for any file", false, true,
+         {"zanto: cannot save the setting panel in " + config + "/settings.ini: File too large\n",
+          "zanto: cannot write history.log: File too large\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_settings();
+        std::filesystem::remove_all(dir + "/history.log");
+        if (c.history_is_a_folder) std::filesystem::create_directory(dir + "/history.log");
+        write_file(dir + "/script.txt", setting + "state\n");
+        std::vector<std::string> args{"--script", dir + "/script.txt", "setup"};
+        std::string program = ZANTO;
+        if (c.files_cannot_grow) {
+            // SIGXFSZ ignored, so that a write over the limit fails instead of
+            // ending the run; the output goes through a pipe, which has no size.
+            args.insert(args.begin(), {"-c",
+                                       "set -o pipefail; (trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\") 2>&1 | cat",
+                                       ZANTO});
+            program = "/bin/bash";
+        }
+        RunResult r = run_program(program, args, dir,
+                                  {"ZANTO_CONFIG_DIR=" + config, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                                   "ASAN_OPTIONS=detect_leaks=0"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(states(r.out).size(), 1u) << r.out;
+        const std::string printed = r.out + r.err;
+        for (const std::string& line : c.told) EXPECT_NE(printed.find(line), std::string::npos) << printed;
+        if (c.files_cannot_grow) EXPECT_EQ(settings(), SETTINGS);
+        EXPECT_EQ(std::filesystem::is_directory(dir + "/history.log"), c.history_is_a_folder);
+    }
+}
+
 TEST_F(ViewerTest, SettingsLinksKeepTheirOddForms) {
     write_settings("[SOFTWARE\\Zanto]\n");
     const Links& links = fixture_links();
