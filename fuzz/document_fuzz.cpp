@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include "common/shown.h"
@@ -20,38 +21,29 @@
 #include "document/document.h"
 #include "document/engine.h"
 #include "markup/markup.h"
-#include "tools/imagekit.h"
+#include "tests/kit/kit.h"
 
 namespace {
 
 // Fonts (glyph > 0): glyph columns of white with one black column after
 // each; pictures: one colour.
 void write_bmp(const std::string& path, int w, int h, uint32_t colour, int glyph) {
-    Canvas c = canvas_new(w, h, colour);
-    if (glyph)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                c.pixels[size_t(y) * size_t(w) + size_t(x)] = x % (glyph + 1) < glyph ? 0xFFFFFFu : 0u;
-    write_bmp24(path, c);
+    write_bmp24(path, kit::canvas_of(w, h, [&](int x, int) {
+                    return !glyph ? colour : x % (glyph + 1) < glyph ? 0xFFFFFFu : 0u;
+                }));
 }
 
 // The fixture's files live in a scratch folder and are named by their full
 // paths (the fuzzer keeps its own working folder for its corpus).
-std::string folder;
+std::unique_ptr<kit::TempDir> folder;  // removed at exit
 std::string pictures[3];
 std::string fonts[2];
 std::string document_path;
 
-std::string in_folder(const char* name) { return folder + "/" + name; }
+std::string in_folder(const char* name) { return folder->file(name); }
 
 void set_up() {
-    char made[] = "/tmp/zanto-document-fuzz-XXXXXX";
-    if (!mkdtemp(made)) std::abort();
-    folder = made;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    folder = std::make_unique<kit::TempDir>("zanto-document-fuzz", std::filesystem::temp_directory_path());
     pictures[0] = in_folder("pic.bmp");
     pictures[1] = in_folder("wide.bmp");
     pictures[2] = in_folder("tall.bmp");
