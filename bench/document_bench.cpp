@@ -17,6 +17,7 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "markup/markup.h"
+#include "tests/kit/document_area.h"
 #include "tests/kit/kit.h"
 
 namespace {
@@ -41,18 +42,9 @@ struct World {
         display_init(800, 600, 0);
         sprite_list = sprite_list_create();
         font_add(sprite_list, "font1.bmp", "font1.bmp");
-        viewport.left = 100;
-        viewport.top = 80;
-        viewport.width = 600;
-        viewport.height = 440;
-        viewport.right = 700;
-        viewport.bottom = 520;
-        viewport.clip = Rect{100, 80, 700, 521};
+        kit::set_document_area(100, 80, 600, 440);
         back_sprite = sprite_add_bitmap(sprite_list, "tlo0.bmp", "back", 100, 80, 0, 256);
-        back_sprite->frame_x[0] = 100;
-        back_sprite->frame_y[0] = 80;
-        back_sprite->frame_w[0] = 600;
-        back_sprite->frame_h[0] = 441;
+        kit::frame_to_document_area(back_sprite);
     }
 };
 

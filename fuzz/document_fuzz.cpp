@@ -21,6 +21,7 @@
 #include "document/document.h"
 #include "document/engine.h"
 #include "markup/markup.h"
+#include "tests/kit/document_area.h"
 #include "tests/kit/kit.h"
 
 namespace {
@@ -66,18 +67,9 @@ void set_up() {
     // name them in IMG and FONT.
     sprite_add_empty(sprite_list, "viewport", 20, 30, 260, 180);
     sprite_add_progress_bar(sprite_list, pictures[0].c_str(), "page", 300, 0, 0, 0);
-    viewport.left = 20;
-    viewport.top = 30;
-    viewport.width = 260;
-    viewport.height = 180;
-    viewport.right = 280;
-    viewport.bottom = 210;
-    viewport.clip = Rect{20, 30, 280, 211};
+    kit::set_document_area(20, 30, 260, 180);
     back_sprite = sprite_add_bitmap(sprite_list, in_folder("tlo0.bmp").c_str(), "back", 20, 30, 0, 256);
-    back_sprite->frame_x[0] = 20;
-    back_sprite->frame_y[0] = 30;
-    back_sprite->frame_w[0] = 260;
-    back_sprite->frame_h[0] = 181;
+    kit::frame_to_document_area(back_sprite);
     title_rect = Rect{20, 5, 280, 25};
     title_back_sprite = sprite_add_bitmap(sprite_list, in_folder("tlo0.bmp").c_str(), "title", 20, 5, 0, 256);
     title_back_sprite->frame_x[0] = 20;

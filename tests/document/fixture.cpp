@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include "tests/kit/document_area.h"
 #include "tests/kit/kit.h"
 
 namespace doctest {
@@ -78,13 +79,7 @@ void DocumentTest::TearDown() {
 }
 
 void DocumentTest::set_viewport(int left, int top, int width, int height) {
-    viewport.left = left;
-    viewport.top = top;
-    viewport.width = width;
-    viewport.height = height;
-    viewport.right = left + width;
-    viewport.bottom = top + height;
-    viewport.clip = Rect{left, top, left + width, top + height + 1};
+    kit::set_document_area(left, top, width, height);
 }
 
 MarkupFile* DocumentTest::parse(const std::string& text) {

@@ -13,18 +13,12 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "platform/platform.h"
+#include "tests/kit/document_area.h"
 
 namespace {
 
 void set_viewport(int left, int top, int right, int bottom) {
-    viewport = Viewport{};
-    viewport.left = left;
-    viewport.top = top;
-    viewport.right = right;
-    viewport.bottom = bottom;
-    viewport.width = right - left;
-    viewport.height = bottom - top;
-    viewport.clip = Rect{left, top, right, bottom + 1};
+    kit::set_document_area(left, top, right - left, bottom - top);
 }
 
 void set_areas(std::vector<LinkArea> areas) {
