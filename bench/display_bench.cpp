@@ -21,6 +21,7 @@
 #include "display/font.h"
 #include "display/sprite.h"
 #include "platform/platform.h"
+#include "tests/kit/kit.h"
 
 namespace {
 
@@ -97,29 +98,8 @@ Sprite* make_font(SpriteList* list)
                     pixels[static_cast<size_t>(r) * width + c] = 0xFFFFFF;
         x += w + 1;
     }
-    int stride = (width * 3 + 3) & ~3;
-    std::string bmp(54, '\0');
-    auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(10, 54);
-    put(14, 40);
-    put(18, static_cast<uint32_t>(width));
-    put(22, h);
-    put(26, 1u | 24u << 16);
-    put(34, static_cast<uint32_t>(stride * h));
-    for (int r = h - 1; r >= 0; --r) {
-        for (int c = 0; c < width; ++c)
-            bmp.append(3, pixels[static_cast<size_t>(r) * width + c] ? '\xff' : '\0');
-        bmp.append(static_cast<size_t>(stride - width * 3), '\0');
-    }
     std::string path = "/tmp/zanto-bench-font-" + std::to_string(getpid()) + ".bmp";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bmp.data(), 1, bmp.size(), f);
-    std::fclose(f);
+    kit::write_file(path, kit::bmp_bytes(Canvas{width, h, pixels}, {.file_size = false}));
     Sprite* font = font_add(list, path.c_str(), "font");
     std::remove(path.c_str());
     return font;

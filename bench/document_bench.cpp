@@ -17,58 +17,37 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "markup/markup.h"
-#include "tools/imagekit.h"
+#include "tests/kit/document_area.h"
+#include "tests/kit/kit.h"
 
 namespace {
 
 // The engine's state, one for the whole run.
 DocumentView dv;
 
-void write_bmp(const std::string& path, int w, int h, uint32_t (*pixel)(int, int, int), int arg) {
-    Canvas c = canvas_new(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) c.pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y, arg);
-    write_bmp24(path, c);
-}
-
 // Glyphs 6 wide and 14 high with a letter-like pattern (about half ink),
 // each followed by a blank column.
-uint32_t font_pixel(int x, int y, int) {
+uint32_t font_pixel(int x, int y) {
     const int gx = x % 7;
     if (gx == 6) return 0;
     return ((gx + y) % 3 != 0) ? 0xFFFFFF : 0;
 }
-uint32_t back_pixel(int x, int y, int) { return uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF; }
+uint32_t back_pixel(int x, int y) { return uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF; }
 
-std::string folder;  // scratch files, removed at exit
-
-// A screen of 800 x 600 with a 600 x 440 document area at (100, 80).
+// A screen of 800 x 600 with a 600 x 440 document area at (100, 80), its
+// pictures in a scratch folder that goes at exit with the world.
 struct World {
+    kit::TempDir folder{"zanto-document-bench", std::filesystem::temp_directory_path()};
     World() {
-        char made[] = "/tmp/zanto-document-bench-XXXXXX";
-        if (!mkdtemp(made) || chdir(made) != 0) std::abort();
-        folder = made;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        write_bmp("font1.bmp", 106 * 7, 14, font_pixel, 0);
-        write_bmp("tlo0.bmp", 800, 600, back_pixel, 0);
+        if (chdir(folder.path.c_str()) != 0) std::abort();
+        write_bmp24("font1.bmp", kit::canvas_of(106 * 7, 14, font_pixel));
+        write_bmp24("tlo0.bmp", kit::canvas_of(800, 600, back_pixel));
         display_init(800, 600, 0);
         dv.screen.sprite_list = sprite_list_create();
         font_add(dv.screen.sprite_list, "font1.bmp", "font1.bmp");
-        dv.screen.viewport.left = 100;
-        dv.screen.viewport.top = 80;
-        dv.screen.viewport.width = 600;
-        dv.screen.viewport.height = 440;
-        dv.screen.viewport.right = 700;
-        dv.screen.viewport.bottom = 520;
-        dv.screen.viewport.clip = Rect{100, 80, 700, 521};
+        kit::set_document_area(dv.screen.viewport, 100, 80, 600, 440);
         dv.screen.back_sprite = sprite_add_bitmap(dv.screen.sprite_list, "tlo0.bmp", "back", 100, 80, 0, 256);
-        dv.screen.back_sprite->frame_x[0] = 100;
-        dv.screen.back_sprite->frame_y[0] = 80;
-        dv.screen.back_sprite->frame_w[0] = 600;
-        dv.screen.back_sprite->frame_h[0] = 441;
+        kit::frame_to_document_area(dv.screen.viewport, dv.screen.back_sprite);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "common/shown.h"
 #include "document/document.h"
 #include "markup/markup.h"
+#include "tests/kit/kit.h"
 #include "tests/shell/fixture_files.h"
 
 namespace {
@@ -43,24 +44,19 @@ std::string big_article() {
 }
 
 struct Magazine {
-    std::string dir;
+    kit::TempDir folder{"zanto-bench", std::filesystem::temp_directory_path()};
+    std::string dir = folder.path.string();
     Magazine() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
-        char templ[] = "/tmp/zanto-bench-XXXXXX";
-        dir = mkdtemp(templ);
         write_fixture_files(dir.c_str());
-        FILE* f = std::fopen((dir + "/big.zml").c_str(), "wb");
-        std::string article = big_article();
-        std::fwrite(article.data(), 1, article.size(), f);
-        std::fclose(f);
+        folder.write("big.zml", big_article());
         if (chdir(dir.c_str()) != 0) std::abort();
         links_install_hooks();
         visited = markup_file_new("visited");
         window_class_register();
         load_screen("main.sdl");
     }
-    ~Magazine() { std::filesystem::remove_all(dir); }
 };
 
 void BM_OpenArticle200K(benchmark::State& state) {

@@ -7,7 +7,10 @@
 set -euo pipefail
 build=$(cd "${1:-build-bench}" && pwd)
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+# Empty until Xvfb is started: the trap runs under `set -u` whenever the
+# script ends, also when it ends before that.
+xvfb=
+trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 
 mkdir -p "$work/files"
 "$build/bench/shell_bench_fixture" "$work/files"

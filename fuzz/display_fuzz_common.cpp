@@ -2,20 +2,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include "display/display.h"
+#include "tests/kit/kit.h"
 
 #include <fcntl.h>
 
 namespace {
 void throw_fatal(const char*) { throw FuzzFatal{}; }
-char folder[] = "/tmp/zanto-fuzz-XXXXXX";
+// Made by the first input, removed at exit.
+std::unique_ptr<kit::TempDir> folder;
 }  // namespace
 
 FuzzFolder::FuzzFolder() : previous(open(".", O_RDONLY | O_DIRECTORY))
 {
-    if (previous < 0 || chdir(folder) != 0)
+    if (previous < 0 || chdir(folder->path.c_str()) != 0)
         std::abort();
 }
 
@@ -32,8 +36,7 @@ void fuzz_display_setup()
     if (done)
         return;
     done = true;
-    if (!mkdtemp(folder))
-        std::abort();
+    folder = std::make_unique<kit::TempDir>("zanto-fuzz", std::filesystem::temp_directory_path());
     fatal_error_hook = throw_fatal;
     display_init(64, 48, 0);
 }

@@ -9,8 +9,8 @@
 
 struct FuzzFatal {};
 
-// Once per process: makes a fresh temporary folder, installs the throwing
-// fatal error hook and a 64 x 48 display.
+// Once per process: makes a fresh temporary folder (removed at exit),
+// installs the throwing fatal error hook and a 64 x 48 display.
 void fuzz_display_setup();
 // Enters the temporary folder for the run of one input and goes back
 // afterwards (libFuzzer reads its corpus by relative paths between runs).

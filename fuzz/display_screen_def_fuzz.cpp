@@ -8,24 +8,16 @@
 #include "display/screen_def.h"
 #include "display/sprite.h"
 #include "display_fuzz_common.h"
+#include "tests/kit/kit.h"
 
 namespace {
 
 void write_pictures()
 {
-    // 4 x 6 BMP of white and black stripes, rows of 12 bytes.
-    std::string bmp(54, '\0');
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    bmp[10] = 54;
-    bmp[14] = 40;
-    bmp[18] = 4;
-    bmp[22] = 6;
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (int r = 0; r < 6; ++r)
-        for (int c = 0; c < 4; ++c)
-            bmp.append(3, (r + c) % 2 ? '\xff' : '\0');
+    // 4 x 6 BMP of white and black squares, rows of 12 bytes; the file size
+    // and data size fields left 0.
+    Canvas squares = kit::canvas_of(4, 6, [](int x, int y) { return (x + (5 - y)) % 2 ? 0xFFFFFFu : 0u; });
+    std::string bmp = kit::bmp_bytes(squares, {.file_size = false, .data_size = 0});
     fuzz_write("a.bmp", reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
     fuzz_write("b.bmp", reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size());
 }

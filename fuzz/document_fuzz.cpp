@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include "document/document.h"
@@ -20,7 +21,8 @@
 #include "document/document.h"
 #include "document/engine.h"
 #include "markup/markup.h"
-#include "tools/imagekit.h"
+#include "tests/kit/document_area.h"
+#include "tests/kit/kit.h"
 
 namespace {
 
@@ -30,31 +32,22 @@ DocumentView dv;
 // Fonts (glyph > 0): glyph columns of white with one black column after
 // each; pictures: one colour.
 void write_bmp(const std::string& path, int w, int h, uint32_t colour, int glyph) {
-    Canvas c = canvas_new(w, h, colour);
-    if (glyph)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                c.pixels[size_t(y) * size_t(w) + size_t(x)] = x % (glyph + 1) < glyph ? 0xFFFFFFu : 0u;
-    write_bmp24(path, c);
+    write_bmp24(path, kit::canvas_of(w, h, [&](int x, int) {
+                    return !glyph ? colour : x % (glyph + 1) < glyph ? 0xFFFFFFu : 0u;
+                }));
 }
 
 // The fixture's files live in a scratch folder and are named by their full
 // paths (the fuzzer keeps its own working folder for its corpus).
-std::string folder;
+std::unique_ptr<kit::TempDir> folder;  // removed at exit
 std::string pictures[3];
 std::string fonts[2];
 std::string document_path;
 
-std::string in_folder(const char* name) { return folder + "/" + name; }
+std::string in_folder(const char* name) { return folder->file(name); }
 
 void set_up() {
-    char made[] = "/tmp/zanto-document-fuzz-XXXXXX";
-    if (!mkdtemp(made)) std::abort();
-    folder = made;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    folder = std::make_unique<kit::TempDir>("zanto-document-fuzz", std::filesystem::temp_directory_path());
     pictures[0] = in_folder("pic.bmp");
     pictures[1] = in_folder("wide.bmp");
     pictures[2] = in_folder("tall.bmp");
@@ -77,18 +70,9 @@ void set_up() {
     // name them in IMG and FONT.
     sprite_add_empty(dv.screen.sprite_list, "viewport", 20, 30, 260, 180);
     sprite_add_progress_bar(dv.screen.sprite_list, pictures[0].c_str(), "page", 300, 0, 0, 0);
-    dv.screen.viewport.left = 20;
-    dv.screen.viewport.top = 30;
-    dv.screen.viewport.width = 260;
-    dv.screen.viewport.height = 180;
-    dv.screen.viewport.right = 280;
-    dv.screen.viewport.bottom = 210;
-    dv.screen.viewport.clip = Rect{20, 30, 280, 211};
+    kit::set_document_area(dv.screen.viewport, 20, 30, 260, 180);
     dv.screen.back_sprite = sprite_add_bitmap(dv.screen.sprite_list, in_folder("tlo0.bmp").c_str(), "back", 20, 30, 0, 256);
-    dv.screen.back_sprite->frame_x[0] = 20;
-    dv.screen.back_sprite->frame_y[0] = 30;
-    dv.screen.back_sprite->frame_w[0] = 260;
-    dv.screen.back_sprite->frame_h[0] = 181;
+    kit::frame_to_document_area(dv.screen.viewport, dv.screen.back_sprite);
     dv.screen.title_rect = Rect{20, 5, 280, 25};
     dv.screen.title_back_sprite = sprite_add_bitmap(dv.screen.sprite_list, in_folder("tlo0.bmp").c_str(), "title", 20, 5, 0, 256);
     dv.screen.title_back_sprite->frame_x[0] = 20;

@@ -3,11 +3,11 @@
 // the working directory (the file access layer opens real files there). Each
 // process therefore works in a folder of its own, removed at the end.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <string>
+#include <memory>
+
+#include "tests/kit/kit.h"
 
 namespace {
 
@@ -16,20 +16,18 @@ public:
     void SetUp() override
     {
         old_ = std::filesystem::current_path();
-        std::string templ = (std::filesystem::temp_directory_path() / "zanto-display-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        folder_ = templ;
-        std::filesystem::current_path(folder_);
+        folder_ = std::make_unique<kit::TempDir>("zanto-display", std::filesystem::temp_directory_path());
+        std::filesystem::current_path(folder_->path);
     }
     void TearDown() override
     {
         std::filesystem::current_path(old_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        folder_.reset();
     }
 
 private:
-    std::filesystem::path old_, folder_;
+    std::filesystem::path old_;
+    std::unique_ptr<kit::TempDir> folder_;
 };
 
 const auto* own_folder = ::testing::AddGlobalTestEnvironment(new OwnFolder);

@@ -5,15 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include "tools/imagekit.h"
+#include <memory>
+#include "tests/kit/document_area.h"
+#include "tests/kit/kit.h"
 
 namespace doctest {
 
 void write_bmp(const std::string& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
-    Canvas c = canvas_new(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) c.pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
-    write_bmp24(path, c);
+    write_bmp24(path, kit::canvas_of(w, h, pixel));
 }
 
 void write_font(const std::string& path, int glyph_w, int h) {
@@ -32,20 +31,14 @@ void write_text(const std::string& path, const std::string& text) {
 
 namespace {
 
-// Every test runs in one scratch folder holding its fonts and pictures.
-std::string folder;
+// Every test runs in one scratch folder holding its fonts and pictures,
+// made by the first and removed at exit.
+std::unique_ptr<kit::TempDir> folder;
 
 void enter_scratch_folder() {
-    if (folder.empty()) {
-        char templ[] = "/tmp/zanto-document-XXXXXX";
-        const char* made = mkdtemp(templ);
-        ASSERT_NE(made, nullptr);
-        folder = made;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+    if (!folder) {
+        folder = std::make_unique<kit::TempDir>("zanto-document", std::filesystem::temp_directory_path());
+        ASSERT_EQ(chdir(folder->path.c_str()), 0);
         write_font("font1.bmp", 4, 8);
         write_font("big.bmp", 9, 16);
         write_picture("red.bmp", 30, 20, 0xFF0000);
@@ -57,7 +50,7 @@ void enter_scratch_folder() {
         write_picture("page.bmp", 10, 20, 0x202020);
         write_picture("back.bmp", SCREEN_W, SCREEN_H, 0x112233);
     }
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    ASSERT_EQ(chdir(folder->path.c_str()), 0);
 }
 
 }  // namespace
@@ -94,13 +87,7 @@ void DocumentTest::TearDown() {
 }
 
 void DocumentTest::set_viewport(int left, int top, int width, int height) {
-    dv.screen.viewport.left = left;
-    dv.screen.viewport.top = top;
-    dv.screen.viewport.width = width;
-    dv.screen.viewport.height = height;
-    dv.screen.viewport.right = left + width;
-    dv.screen.viewport.bottom = top + height;
-    dv.screen.viewport.clip = Rect{left, top, left + width, top + height + 1};
+    kit::set_document_area(dv.screen.viewport, left, top, width, height);
 }
 
 MarkupFile* DocumentTest::parse(const std::string& text) {

@@ -1,6 +1,6 @@
 // Small fixtures for the archive, file access and parser tests: archives
-// built byte by byte in memory, a scratch folder, and a reference CRC that
-// shares no code with the archive module.
+// built byte by byte in memory, a scratch folder (the kit's), and a
+// reference CRC that shares no code with the archive module.
 #pragma once
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/kit/kit.h"
 #include "vdisk/vdisk.h"
 
 namespace fixture {
@@ -70,23 +71,7 @@ inline std::string archive(const std::vector<Member>& members, const std::string
 }
 
 // A fresh folder under the test's working directory, removed at the end.
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir() {
-        std::string templ = (std::filesystem::current_path() / "scratch-XXXXXX").string();
-        path = mkdtemp(templ.data());
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::string p = file(name);
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-};
+using ScratchDir = kit::TempDir;
 
 // An archive of `members` written into a scratch folder and mounted (any
 // archive mounted before is let go); unmounted again when it goes.

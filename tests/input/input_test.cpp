@@ -13,18 +13,12 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "platform/platform.h"
+#include "tests/kit/document_area.h"
 
 namespace {
 
 void set_viewport(int left, int top, int right, int bottom) {
-    viewer.doc.screen.viewport = Viewport{};
-    viewer.doc.screen.viewport.left = left;
-    viewer.doc.screen.viewport.top = top;
-    viewer.doc.screen.viewport.right = right;
-    viewer.doc.screen.viewport.bottom = bottom;
-    viewer.doc.screen.viewport.width = right - left;
-    viewer.doc.screen.viewport.height = bottom - top;
-    viewer.doc.screen.viewport.clip = Rect{left, top, right, bottom + 1};
+    kit::set_document_area(viewer.doc.screen.viewport, left, top, right - left, bottom - top);
 }
 
 void set_areas(std::vector<LinkArea> areas) {

@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include <jpeglib.h>
+#include "tests/kit/kit.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -60,69 +61,13 @@ bool write_text(const fs::path& path, const std::string& text) {
     return bool(f);
 }
 
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; i++) s.push_back(char((v >> (8 * i)) & 0xFF));
+// The pictures: BMPs as the kit writes them, JPEGs at quality 100.
+bool write_bmp(const fs::path& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    return write_text(path, kit::bmp_bytes(kit::canvas_of(w, h, pixel)));
 }
 
-template <class F>
-bool write_bmp(const fs::path& path, int w, int h, F pixel) {
-    int row = (w * 3 + 3) & ~3;
-    std::string s = "BM";
-    put32(s, 54 + row * h);
-    put32(s, 0);
-    put32(s, 54);
-    put32(s, 40);
-    put32(s, w);
-    put32(s, h);
-    put32(s, 1 | 24u << 16);
-    put32(s, 0);
-    put32(s, row * h);
-    for (int i = 0; i < 4; i++) put32(s, 0);
-    for (int r = h - 1; r >= 0; r--) {
-        int written = 0;
-        for (int c = 0; c < w; c++) {
-            uint32_t p = pixel(c, r);
-            s.push_back(char(p & 0xFF));
-            s.push_back(char((p >> 8) & 0xFF));
-            s.push_back(char((p >> 16) & 0xFF));
-            written += 3;
-        }
-        for (; written < row; written++) s.push_back(0);
-    }
-    return write_text(path, s);
-}
-
-template <class F>
-bool write_jpeg(const fs::path& path, int w, int h, F pixel) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = (JDIMENSION)w;
-    c.image_height = (JDIMENSION)h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> line((size_t)w * 3);
-    while (c.next_scanline < c.image_height) {
-        int y = (int)c.next_scanline;
-        for (int x = 0; x < w; x++) {
-            uint32_t p = pixel(x, y);
-            line[x * 3] = (p >> 16) & 0xFF;
-            line[x * 3 + 1] = (p >> 8) & 0xFF;
-            line[x * 3 + 2] = p & 0xFF;
-        }
-        JSAMPROW rows[1] = {line.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    return std::fclose(f) == 0;
+bool write_jpeg(const fs::path& path, int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+    return ::write_jpeg(path.string(), kit::canvas_of(w, h, pixel), 100);
 }
 
 std::string panel_sdl(const char* start) {

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "tests/kit/kit.h"
 #include "tools/pack_check.h"
 #include "vdisk/archive_write.h"
 #include "vdisk/vdisk.h"
@@ -27,51 +26,17 @@ using Pixels = std::vector<uint32_t>;
 
 // A BMP as the viewer reads it; `size_field` overrides the pixel-data size.
 std::string bmp(int w, int h, const Pixels& px, int bits = 24, long size_field = -1) {
-    int row = w * 3, pad = (4 - row % 4) % 4;
-    uint32_t data = uint32_t((row + pad) * h);
-    std::string b = "BM";
-    auto u32 = [&b](uint32_t v) {
-        for (int i = 0; i < 4; i++) b += char((v >> (8 * i)) & 255);
-    };
-    u32(54 + data), u32(0), u32(54), u32(40), u32(uint32_t(w)), u32(uint32_t(h));
-    u32(1u | uint32_t(bits) << 16), u32(0), u32(size_field < 0 ? data : uint32_t(size_field));
-    u32(0), u32(0), u32(0), u32(0);
-    for (int y = h - 1; y >= 0; y--) {
-        for (int x = 0; x < w; x++) {
-            uint32_t p = px[size_t(y) * w + x];
-            b += char(p & 255), b += char((p >> 8) & 255), b += char((p >> 16) & 255);
-        }
-        b.append(size_t(pad), '\0');
-    }
-    return b;
+    kit::BmpHeader header;
+    header.bits = uint16_t(bits);
+    if (size_field >= 0) header.data_size = uint32_t(size_field);
+    return kit::bmp_bytes(Canvas{w, h, px}, header);
 }
 std::string solid_bmp(int w, int h, uint32_t colour) { return bmp(w, h, Pixels(size_t(w) * h, colour)); }
 
+// A blue ramp at libjpeg's default quality.
 std::string jpeg(int w, int h) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr e;
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < w; x++) row[size_t(x) * 3 + 2] = (unsigned char)((x + c.next_scanline) & 255);
-        JSAMPROW r[1] = {row.data()};
-        jpeg_write_scanlines(&c, r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::string bytes(reinterpret_cast<char*>(out), size);
-    free(out);
-    return bytes;
+    Canvas c = kit::canvas_of(w, h, [](int x, int y) { return uint32_t((x + y) & 255); });
+    return kit::jpeg_bytes(w, h, 3, kit::rgb_samples(c), 75);
 }
 
 // A proportional font of 106 glyphs, each two columns of white and a gap.

@@ -55,16 +55,15 @@ struct ViewerRun {
 
 class MusicScript : public ::testing::Test {
 protected:
-    std::string dir;
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
 
     void SetUp() override {
         ASSERT_TRUE(file_exists(viewer)) << viewer;
-        dir = make_temp_dir();
         std::filesystem::create_directories(dir + "/config");
         make_magazine("");
         set_settings("tiny.xm", "44100");
     }
-    void TearDown() override { remove_tree(dir); }
 
     // The demo magazine (screens, fonts, pictures, documents and its own
     // modules) with our start page and modules. `immediate`: a target the start page opens at once.

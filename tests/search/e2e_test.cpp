@@ -23,28 +23,6 @@ namespace {
 const std::string ZANTO = std::string(ZANTO_BINARY_DIR) + "/zanto";
 constexpr int W = 800, H = 600;
 
-// A plain 24-bit BMP of one colour.
-std::string bmp(int w, int h, uint32_t rgb) {
-    std::string s = "BM";
-    uint32_t row = uint32_t(w) * 3, size = 54 + row * h;
-    fixture::put32(s, size);
-    fixture::put32(s, 0);
-    fixture::put32(s, 54);
-    fixture::put32(s, 40);
-    fixture::put32(s, uint32_t(w));
-    fixture::put32(s, uint32_t(h));
-    s += char(1), s += char(0), s += char(24), s += char(0);
-    fixture::put32(s, 0);
-    fixture::put32(s, row * h);
-    for (int i = 0; i < 4; ++i) fixture::put32(s, 0);
-    for (int i = 0; i < w * h; ++i) {
-        s += char(rgb & 0xFF);
-        s += char((rgb >> 8) & 0xFF);
-        s += char((rgb >> 16) & 0xFF);
-    }
-    return s;
-}
-
 // Our articles, in code page 1250 ("\xA3\xB9ka" is "Łąka").
 const std::vector<fixture::Member> kArticles = {
     {"s1.zml", "<TITLE NAME=\"Walrus tales\"><AUTHOR NAME=\"Ewa Lis\"><P>the walrus sleeps</P>\n"},
@@ -52,11 +30,12 @@ const std::vector<fixture::Member> kArticles = {
     {"search.sdl",
      "<BITMAP FILE=big.bmp NAME=tlo0 X=0 Y=0 T=0 G=0>\n<EMPTY NAME=viewport X=20 Y=40 W=760 H=540>\n"
      "<EMPTY NAME=title X=20 Y=4 W=760 H=30>\n<STARTDOC FILE=index.hdp>\n"},
-    {"big.bmp", bmp(W, H, 0x305070)},
+    {"big.bmp", kit::bmp_bytes(canvas_new(W, H, 0x305070))},
 };
 
 struct SearchE2E : ::testing::Test {
-    std::string dir = make_temp_dir();
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
     std::string config = dir + "/config";
 
     SearchE2E() {
@@ -74,7 +53,6 @@ struct SearchE2E : ::testing::Test {
         write_file(config + "/settings.ini",
                    "[SOFTWARE\\Zanto]\npanel=search.sdl\ncover=cover.sdl\nsamplerate=nosound\nfullscreen=0\n");
     }
-    ~SearchE2E() override { remove_tree(dir); }
 
     RunResult run(const std::string& script, const char* mode = "nocover") {
         write_file(dir + "/script.txt", script);

@@ -8,33 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include <jpeglib.h>
+#include "tools/imagekit.h"
 
 namespace {
 
 std::string dir;
-
-struct Picture {
-    int width, height;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB
-    Picture(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
-    uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
-    void fill(int x0, int y0, int w, int h, uint32_t colour) {
-        for (int y = y0; y < y0 + h; y++)
-            for (int x = x0; x < x0 + w; x++) at(x, y) = colour;
-    }
-};
-
-void put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
-}
 
 void write_bytes(const std::string& name, const void* data, size_t size) {
     FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
@@ -47,68 +26,20 @@ void write_bytes(const std::string& name, const void* data, size_t size) {
 
 void write_text(const std::string& name, const std::string& text) { write_bytes(name, text.data(), text.size()); }
 
-// An uncompressed 24-bit BMP, rows bottom-up, each padded to 4 bytes.
-void write_bmp(const std::string& name, const Picture& p) {
-    int row = (p.width * 3 + 3) & ~3;
-    std::vector<uint8_t> v;
-    v.push_back('B');
-    v.push_back('M');
-    put32(v, 54 + uint32_t(row) * p.height);
-    put32(v, 0);
-    put32(v, 54);
-    put32(v, 40);
-    put32(v, uint32_t(p.width));
-    put32(v, uint32_t(p.height));
-    put16(v, 1);
-    put16(v, 24);
-    put32(v, 0);
-    put32(v, uint32_t(row) * p.height);
-    put32(v, 2835);
-    put32(v, 2835);
-    put32(v, 0);
-    put32(v, 0);
-    for (int y = p.height - 1; y >= 0; y--) {
-        for (int x = 0; x < p.width; x++) {
-            uint32_t c = p.pixels[size_t(y) * p.width + x];
-            v.push_back(uint8_t(c));
-            v.push_back(uint8_t(c >> 8));
-            v.push_back(uint8_t(c >> 16));
-        }
-        for (int i = p.width * 3; i < row; i++) v.push_back(0);
+// The authors' picture writers: an uncompressed 24-bit BMP, rows bottom-up,
+// each padded to 4 bytes; a JPEG at quality 95.
+void write_bmp(const std::string& name, const Canvas& p) {
+    if (!write_bmp24(dir + "/" + name, p)) {
+        std::perror(name.c_str());
+        std::exit(1);
     }
-    write_bytes(name, v.data(), v.size());
 }
 
-void write_jpeg(const std::string& name, const Picture& p) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(p.width);
-    c.image_height = JDIMENSION(p.height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> line(size_t(p.width) * 3);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < p.width; x++) {
-            uint32_t px = p.pixels[size_t(c.next_scanline) * p.width + x];
-            line[x * 3] = uint8_t(px >> 16);
-            line[x * 3 + 1] = uint8_t(px >> 8);
-            line[x * 3 + 2] = uint8_t(px);
-        }
-        JSAMPROW r = line.data();
-        jpeg_write_scanlines(&c, &r, 1);
+void write_jpeg(const std::string& name, const Canvas& p) {
+    if (!::write_jpeg(dir + "/" + name, p, 95)) {
+        std::perror(name.c_str());
+        std::exit(1);
     }
-    jpeg_finish_compress(&c);
-    write_bytes(name, out, size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
 }
 
 // A screen of 320 x 240: background, the document and title areas, and
@@ -136,47 +67,47 @@ void write_fixture_files(const char* folder) {
     dir = folder;
 
     // Backgrounds: each screen its own colour, with a band so screenshots differ.
-    Picture main_bg(320, 240, 0x203040);
-    main_bg.fill(0, 230, 320, 10, 0x405060);
+    Canvas main_bg = canvas_new(320, 240, 0x203040);
+    canvas_fill_rect(main_bg, 0, 230, 320, 10, 0x405060);
     write_bmp("main.bmp", main_bg);
-    Picture other_bg(320, 240, 0x402020);
+    Canvas other_bg = canvas_new(320, 240, 0x402020);
     write_bmp("other.bmp", other_bg);
-    Picture cover_bg(320, 240, 0x104010);
+    Canvas cover_bg = canvas_new(320, 240, 0x104010);
     write_bmp("cover.bmp", cover_bg);
-    Picture setup_bg(320, 240, 0x303030);
+    Canvas setup_bg = canvas_new(320, 240, 0x303030);
     write_bmp("setupbg.bmp", setup_bg);
 
     // The "menu" button: released above pressed.
-    Picture menu(20, 40, 0x808080);
-    menu.fill(0, 20, 20, 20, 0xC0C0C0);
+    Canvas menu = canvas_new(20, 40, 0x808080);
+    canvas_fill_rect(menu, 0, 20, 20, 20, 0xC0C0C0);
     write_bmp("menu.bmp", menu);
 
     // The page bar: 100 columns, empty (dark) above full (yellow), 4 rows each.
-    Picture bar(100, 8, 0x101010);
-    bar.fill(0, 4, 100, 4, 0xF0F000);
+    Canvas bar = canvas_new(100, 8, 0x101010);
+    canvas_fill_rect(bar, 0, 4, 100, 4, 0xF0F000);
     write_bmp("bar.bmp", bar);
 
     // Proportional font: 106 white glyphs of 3 x 10 pixels, one black column after each.
-    Picture font(106 * 4, 10, 0);
-    for (int g = 0; g < 106; g++) font.fill(g * 4, 0, 3, 10, 0xFFFFFF);
+    Canvas font = canvas_new(106 * 4, 10, 0);
+    for (int g = 0; g < 106; g++) canvas_fill_rect(font, g * 4, 0, 3, 10, 0xFFFFFF);
     write_bmp("font1.bmp", font);
 
     // Regular font: 256 strips of 8 x 16.
-    Picture dos(8, 256 * 16, 0);
-    for (int c = 0; c < 256; c++) dos.fill(1, c * 16 + 2, 6, 12, 0xC0C0C0);
+    Canvas dos = canvas_new(8, 256 * 16, 0);
+    for (int c = 0; c < 256; c++) canvas_fill_rect(dos, 1, c * 16 + 2, 6, 12, 0xC0C0C0);
     write_bmp("dosfont.bmp", dos);
 
-    Picture tick(8, 8, 0);
-    tick.fill(1, 1, 6, 6, 0x00FF00);
+    Canvas tick = canvas_new(8, 8, 0);
+    canvas_fill_rect(tick, 1, 1, 6, 6, 0x00FF00);
     write_bmp("ptaszek.bmp", tick);
 
-    Picture line(64, 2, 0xFFFF00);
+    Canvas line = canvas_new(64, 2, 0xFFFF00);
     write_jpeg("linia.jpg", line);
 
     // The cover's plasma: its blue channel orders the dissolve.
-    Picture plasma(320, 240);
+    Canvas plasma = canvas_new(320, 240);
     for (int y = 0; y < 240; y++)
-        for (int x = 0; x < 320; x++) plasma.at(x, y) = uint32_t((x + y) * 255 / (320 + 240));
+        for (int x = 0; x < 320; x++) plasma.pixels[size_t(y) * 320 + x] = uint32_t((x + y) * 255 / (320 + 240));
     write_jpeg("plazma.jpg", plasma);
 
     write_text("main.sdl", screen("main.bmp", "index.hdp", true));

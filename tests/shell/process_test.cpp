@@ -12,9 +12,9 @@
 namespace {
 
 struct ProcessTest : ::testing::Test {
-    std::string dir = make_temp_dir();
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
     ScopedCwd cwd{dir};
-    ~ProcessTest() override { remove_tree(dir); }
 };
 
 // A program that records its arguments, one a line, in `out`.

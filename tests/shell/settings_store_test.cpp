@@ -14,10 +14,10 @@
 namespace {
 
 struct StoreTest : ::testing::Test {
-    std::string root = make_temp_dir();
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string root = tmp.path.string();
     std::string dir = root + "/config/zanto";
     ScopedEnv env{"ZANTO_CONFIG_DIR", dir.c_str()};
-    ~StoreTest() override { remove_tree(root); }
     std::string file() { return dir + "/settings.ini"; }
     std::string contents() {
         std::string s;

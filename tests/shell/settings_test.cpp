@@ -14,7 +14,8 @@
 namespace {
 
 struct SettingsTest : ::testing::Test {
-    std::string dir = make_temp_dir();
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
     ScopedEnv env{"ZANTO_CONFIG_DIR", (dir + "/zanto").c_str()};
     SettingsTest() {
         viewer_reset();
@@ -22,7 +23,6 @@ struct SettingsTest : ::testing::Test {
     }
     ~SettingsTest() override {
         viewer_reset();
-        remove_tree(dir);
     }
     void open_new_key() {
         EXPECT_EQ(settings_key_open(), 0);

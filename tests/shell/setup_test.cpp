@@ -9,8 +9,8 @@ namespace {
 const std::string SETUP = std::string(ZANTO_BINARY_DIR) + "/setup";
 
 struct SetupTest : ::testing::Test {
-    std::string dir = make_temp_dir();
-    ~SetupTest() override { remove_tree(dir); }
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
 };
 
 TEST_F(SetupTest, WithoutAViewerItEndsSilentlyWithStatusOne) {

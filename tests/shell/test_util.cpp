@@ -6,22 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <vector>
-
-std::string make_temp_dir() {
-    std::string templ = std::filesystem::temp_directory_path().string() + "/zanto-shell-XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back(0);
-    if (!mkdtemp(name.data())) std::abort();
-    return name.data();
-}
-
-void remove_tree(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-}
 
 void write_file(const std::string& path, const std::string& contents, bool executable) {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,10 +1,10 @@
-// Helpers of the shell's tests: temporary folders, files, and waiting for a
-// file that another process writes.
+// Helpers of the shell's tests: files, and waiting for a file that another
+// process writes. Temporary folders are the kit's TempDir.
 #pragma once
 #include <string>
 
-std::string make_temp_dir();
-void remove_tree(const std::string& path);
+#include "tests/kit/kit.h"
+
 void write_file(const std::string& path, const std::string& contents, bool executable = false);
 bool read_file(const std::string& path, std::string* contents);
 bool file_exists(const std::string& path);

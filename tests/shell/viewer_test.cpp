@@ -30,14 +30,14 @@ struct Link {
 };
 
 struct ViewerTest : ::testing::Test {
-    std::string dir = make_temp_dir();
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
     std::string config = dir + "/config";
 
     ViewerTest() {
         std::filesystem::copy_file(FIXTURE, dir + "/zanto.res");
         std::filesystem::create_directory(dir + "/work");
     }
-    ~ViewerTest() override { remove_tree(dir); }
 
     std::string work() const { return dir + "/work"; }
 
@@ -114,7 +114,8 @@ const Links& fixture_links() {
     static bool found = false;
     if (found) return links;
     found = true;
-    std::string dir = make_temp_dir();
+    kit::TempDir tmp{"zanto-shell", std::filesystem::temp_directory_path()};
+    std::string dir = tmp.path.string();
     std::filesystem::copy_file(FIXTURE, dir + "/zanto.res");
     std::filesystem::create_directories(dir + "/config");
     write_file(dir + "/config/settings.ini", SETTINGS);
@@ -134,7 +135,6 @@ const Links& fixture_links() {
     links.other = listing(click(screen) + "links\n", {"nocover"});
     links.setup = listing("links\n", {"setup"});
     links.chain = listing(click(find_link(links.index, "chain1.zml")) + "links\n", {"nocover"});
-    remove_tree(dir);
     return links;
 }
 
