@@ -116,7 +116,7 @@ void BM_SearchVsGrep(benchmark::State& state) {
     }
     // "i" finds "I" (ASCII folds), "łą" are written in their own case: both
     // programs find the same eight articles.
-    if (flist != expected) state.SkipWithError("the search found the wrong articles");
+    if (search_state.flist != expected) state.SkipWithError("the search found the wrong articles");
     double n = double(state.iterations());
     state.counters["search_ms"] = 1000 * search.wall / n;
     state.counters["grep_ms"] = 1000 * grep.wall / n;

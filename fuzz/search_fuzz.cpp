@@ -39,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int author = options & 1, content = (options >> 1) & 1, whole = (options >> 2) % 3;
     search_skip_by_raw_bytes = false;
     search_articles(text.c_str(), author, content, whole);
-    std::vector<std::string> labels = search_labels;
-    std::vector<const char*> targets = results;
+    std::vector<std::string> labels = search_state.search_labels;
+    std::vector<const char*> targets = search_state.results;
     search_skip_by_raw_bytes = true;
     search_articles(text.c_str(), author, content, whole);
-    if (labels != search_labels || targets != results) std::abort();
+    if (labels != search_state.search_labels || targets != search_state.results) std::abort();
     vdisk_unmount();
     return 0;
 }

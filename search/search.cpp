@@ -17,13 +17,8 @@
 #include "vdisk/vdisk.h"
 #include "vdisk/vfile.h"
 
-int by_author = 1;
-int by_content = 0;
-int whole_words = 2;
+SearchState search_state;
 
-std::vector<std::string> search_labels;
-std::vector<const char*> results;
-int flist = 0;
 bool search_skip_by_raw_bytes = true;
 
 const char SEARCH_HIDDEN_WORD[] = "quiet nooks";
@@ -259,27 +254,22 @@ bool walk_node(const MarkupNode* node, void* context) {
 }  // namespace
 
 void search_reset() {
-    search_labels.clear();
-    results.clear();
-    flist = 0;
-    by_author = 1;
-    by_content = 0;
-    whole_words = 2;
+    search_state = SearchState{};
     search_skip_by_raw_bytes = true;
 }
 
 void search_articles(const char* text, int author, int content, int whole) {
-    search_labels.clear();
-    results.clear();
-    flist = 0;
+    search_state.search_labels.clear();
+    search_state.results.clear();
+    search_state.flist = 0;
 
     std::string typed = cut_to_box(text ? text : "");
     if (typed.empty()) return;
 
     if (typed == SEARCH_HIDDEN_WORD) {
-        search_labels.push_back(typed + " =)");
-        results.push_back(SEARCH_HIDDEN_TARGET);
-        flist = 1;
+        search_state.search_labels.push_back(typed + " =)");
+        search_state.results.push_back(SEARCH_HIDDEN_TARGET);
+        search_state.flist = 1;
         return;
     }
 
@@ -310,12 +300,12 @@ void search_articles(const char* text, int author, int content, int whole) {
             walk.raw = filter ? &raw : nullptr;
             markup_scan(entry->name, walk_node, &walk, may_hit);
             if (walk.hit) {
-                search_labels.push_back(utf8_from_cp1250(walk.has_title ? walk.title.c_str() : entry->name));
-                results.push_back(entry->name);
-                ++flist;
+                search_state.search_labels.push_back(utf8_from_cp1250(walk.has_title ? walk.title.c_str() : entry->name));
+                search_state.results.push_back(entry->name);
+                ++search_state.flist;
             }
         }
     }
 
-    if (search_labels.empty()) search_labels.push_back("'" + typed + "' not found :(");
+    if (search_state.search_labels.empty()) search_state.search_labels.push_back("'" + typed + "' not found :(");
 }

@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
-// The three option states (stored as "bta", "btb", "btc").
-extern int by_author;    // 0/1: compare the NAME of AUTHOR tags
-extern int by_content;   // 0/1: compare the text of the articles
-extern int whole_words;  // 0 contains, 1 equals, 2 no content search
-
-// The result list of the last search. Item k of `search_labels` (UTF-8, as
-// shown) opens `results[k]` when k < `flist`; the "not found" line is a label
-// without a result. The targets point into the archive directory, which lives
-// for the whole run, or to the fixed name of the hidden entry.
-extern std::vector<std::string> search_labels;
-extern std::vector<const char*> results;
-extern int flist;
+// The search's state: the options in force and the result list of the last
+// search. The search module owns the one instance; search_reset puts it back.
+struct SearchState {
+    // The three option states (stored as "bta", "btb", "btc").
+    int by_author = 1;    // 0/1: compare the NAME of AUTHOR tags
+    int by_content = 0;   // 0/1: compare the text of the articles
+    int whole_words = 2;  // 0 contains, 1 equals, 2 no content search
+    // The result list of the last search. Item k of `search_labels` (UTF-8,
+    // as shown) opens `results[k]` when k < `flist`; the "not found" line is
+    // a label without a result. The targets point into the archive
+    // directory, which lives for the whole run, or to the fixed name of the
+    // hidden entry.
+    std::vector<std::string> search_labels;
+    std::vector<const char*> results;
+    int flist = 0;
+};
+extern SearchState search_state;
 
 // The search text is cut to this many characters, as the text box holds.
 constexpr int SEARCH_TEXT_MAX = 255;

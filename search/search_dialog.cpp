@@ -100,9 +100,9 @@ void apply_option_rules() {
         d.whole_state = 0;  // switching to content starts unchecked
         changed();
     }
-    by_author = d.author_checked;
-    by_content = d.content_checked;
-    whole_words = d.whole_state;
+    search_state.by_author = d.author_checked;
+    search_state.by_content = d.content_checked;
+    search_state.whole_words = d.whole_state;
 }
 
 // The frame buffer the dialog is drawn over, when there is a whole one.
@@ -123,7 +123,7 @@ void bind_platform() {
     DialogView view;
     view.state = &search_dialog;
     view.controls = dialog_controls;
-    view.labels = &search_labels;
+    view.labels = &search_state.search_labels;
     view.click = search_dialog_click;
     view.set_focus = search_dialog_set_focus;
     view.set_text = search_dialog_set_text;
@@ -144,8 +144,8 @@ void end_dialog() {
 // Opens result k (when it is one) and closes the dialog; false for the "not
 // found" line or no selection, which leave the dialog open.
 bool open_result(int k, bool store) {
-    if (k < 0 || k >= flist || k >= int(results.size())) return false;
-    const char* target = results[k];  // points into the archive directory
+    if (k < 0 || k >= search_state.flist || k >= int(search_state.results.size())) return false;
+    const char* target = search_state.results[k];  // points into the archive directory
     if (store) store_options();
     end_dialog();
     if (search_open_link) search_open_link(target);
@@ -159,7 +159,7 @@ void command(int id) {
             open_result(search_dialog.selection, false);
             return;
         }
-        search_articles(search_dialog.text.c_str(), by_author, by_content, whole_words);
+        search_articles(search_dialog.text.c_str(), search_state.by_author, search_state.by_content, search_state.whole_words);
         search_dialog.selection = -1;
         changed();
         return;
@@ -176,7 +176,7 @@ void command(int id) {
 }
 
 void move_selection(int to) {
-    int count = int(search_labels.size());
+    int count = int(search_state.search_labels.size());
     if (count == 0) return;
     if (to < 0) to = 0;
     if (to >= count) to = count - 1;
@@ -198,9 +198,9 @@ void search_dialog_open(const SearchOptionTexts& stored) {
     d.text_selected = false;
     d.focus = DLG_TEXT;
     d.selection = -1;
-    search_labels.clear();
-    results.clear();
-    flist = 0;
+    search_state.search_labels.clear();
+    search_state.results.clear();
+    search_state.flist = 0;
     load_options(stored);
     apply_option_rules();
     changed();
@@ -289,7 +289,7 @@ void search_dialog_set_text(const char* utf8) {
 void search_dialog_select(int k) {
     if (!search_dialog.open) return;
     search_dialog_set_focus(DLG_LIST, false);
-    if (k >= 0 && k < int(search_labels.size())) {
+    if (k >= 0 && k < int(search_state.search_labels.size())) {
         if (search_dialog.selection != k) changed();
         search_dialog.selection = k;
     }
@@ -338,7 +338,7 @@ void search_dialog_key(int key, bool backward) {
         if (focus == DLG_LIST) move_selection(0);
         break;
     case KEY_END:
-        if (focus == DLG_LIST) move_selection(int(search_labels.size()) - 1);
+        if (focus == DLG_LIST) move_selection(int(search_state.search_labels.size()) - 1);
         break;
     case KEY_PAGEUP:
         if (focus == DLG_LIST) move_selection(d.selection < 0 ? 0 : d.selection - (DIALOG_LIST_PAGE - 1));
@@ -386,14 +386,14 @@ bool parse_int(const char* s, int* out) {
 
 void print_list(FILE* out) {
     const SearchDialogState& d = search_dialog;
-    for (size_t k = 0; k < search_labels.size(); ++k)
-        std::fprintf(out, "item %zu %s\n", k, search_labels[k].c_str());
+    for (size_t k = 0; k < search_state.search_labels.size(); ++k)
+        std::fprintf(out, "item %zu %s\n", k, search_state.search_labels[k].c_str());
     if (d.open)
         std::fprintf(out, "dialog author=%d content=%d whole=%d focus=%d\n", d.author_checked,
                      d.content_checked, d.whole_state, d.focus);
     else
-        std::fprintf(out, "dialog author=%d content=%d whole=%d focus=-\n", by_author, by_content,
-                     whole_words);
+        std::fprintf(out, "dialog author=%d content=%d whole=%d focus=-\n", search_state.by_author, search_state.by_content,
+                     search_state.whole_words);
     std::fflush(out);
 }
 

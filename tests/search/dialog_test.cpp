@@ -93,7 +93,7 @@ TEST_F(DialogTest, FirstOpenStoresTheDefaults) {
     EXPECT_EQ(dialog_opens, 1);
     EXPECT_EQ(options(), "102");
     EXPECT_EQ(search_dialog.focus, DLG_TEXT);
-    EXPECT_TRUE(search_labels.empty());
+    EXPECT_TRUE(search_state.search_labels.empty());
     std::string file = fixture::read_file(config->file("settings.ini"));
     EXPECT_EQ(file, "[SOFTWARE\\Zanto]\nbta=1\nbtc=2\nbtb=0\n");
     EXPECT_EQ(script({"dialog list"}), "dialog author=1 content=0 whole=2 focus=101\n");
@@ -172,7 +172,7 @@ TEST_F(DialogTest, StoredOptionsAndTheRulesOnOpening) {
         if (c.btc) settings_store_write("btc", c.btc);
         search_dialog_open(texts(c.bta, c.btb, c.btc));
         EXPECT_EQ(options(), c.controls);
-        EXPECT_EQ(std::to_string(by_author) + std::to_string(by_content) + std::to_string(whole_words),
+        EXPECT_EQ(std::to_string(search_state.by_author) + std::to_string(search_state.by_content) + std::to_string(search_state.whole_words),
                   c.controls);
         EXPECT_EQ(stored("bta"), c.bta);  // opening stores nothing when "bta" exists
     }
@@ -225,7 +225,7 @@ TEST_F(DialogTest, ClosingTable) {
         search_dialog_open({});
         search_dialog_click(DLG_BY_CONTENT);  // 0 1 0: differs from what is stored
         search_for("snow");
-        ASSERT_EQ(flist, 2);
+        ASSERT_EQ(search_state.flist, 2);
         script(c.lines);
         if (c.key) search_dialog_key(c.key, false);
         if (c.close_message) {
@@ -245,13 +245,13 @@ TEST_F(DialogTest, ClosingTable) {
 TEST_F(DialogTest, NotFoundLineAndNoSelectionOpenNothing) {
     search_dialog_open({});
     search_for("walrus");
-    ASSERT_EQ(search_labels, std::vector<std::string>{"'walrus' not found :("});
-    ASSERT_EQ(flist, 0);
+    ASSERT_EQ(search_state.search_labels, std::vector<std::string>{"'walrus' not found :("});
+    ASSERT_EQ(search_state.flist, 0);
     // Enter with the focus in the list but nothing selected: no search, nothing opened.
     search_dialog_set_focus(DLG_LIST, false);
     search_dialog_key(KEY_ENTER, false);
     EXPECT_TRUE(search_dialog_is_open());
-    EXPECT_EQ(search_labels.size(), 1u);
+    EXPECT_EQ(search_state.search_labels.size(), 1u);
     script({"dialog select 0"});
     search_dialog_key(KEY_ENTER, false);
     script({"dialog dblclick 0"});
@@ -273,11 +273,11 @@ TEST_F(DialogTest, EnterInTheTextBoxSearches) {
     search_dialog_open({});
     script({"text Anna"});
     search_dialog_key(KEY_ENTER, false);
-    EXPECT_EQ(search_labels, std::vector<std::string>{"Winter tales"});
+    EXPECT_EQ(search_state.search_labels, std::vector<std::string>{"Winter tales"});
     EXPECT_TRUE(search_dialog_is_open());
     // A second search empties the list and the selection first.
     script({"dialog select 0", "dialog focus 101", "text Adam", "dialog click 1"});
-    EXPECT_EQ(search_labels, std::vector<std::string>{"Spring"});
+    EXPECT_EQ(search_state.search_labels, std::vector<std::string>{"Spring"});
     EXPECT_EQ(search_dialog.selection, -1);
 }
 
@@ -311,7 +311,7 @@ TEST_F(DialogTest, ArrowsMoveInTheListAndTheRadioGroup) {
     search_dialog_open({});
     search_dialog_click(DLG_BY_CONTENT);
     search_for("snow");
-    ASSERT_EQ(search_labels.size(), 2u);
+    ASSERT_EQ(search_state.search_labels.size(), 2u);
     search_dialog_set_focus(DLG_LIST, true);
     const struct {
         int key;
@@ -371,7 +371,7 @@ TEST_F(DialogTest, ScriptLines) {
     for (const char* line : bad) EXPECT_TRUE(search_dialog_script(line, out)) << line;
     fclose(out);
     EXPECT_TRUE(search_dialog_is_open());
-    EXPECT_TRUE(search_labels.empty());
+    EXPECT_TRUE(search_state.search_labels.empty());
     EXPECT_EQ(search_dialog.focus, DLG_TEXT);
     // Every character of the text line counts, blanks included.
     EXPECT_EQ(script({"text  two  words "}), "");

@@ -84,7 +84,7 @@ TEST_F(ReaderInput, TabIntoTheBoxSelectsItsTextSoTypingReplacesIt) {
 TEST_F(ReaderInput, EnterSearchesAndEscapeClosesStoringTheOptions) {
     type("walrus");
     key(KEY_ENTER);
-    EXPECT_EQ(search_labels, std::vector<std::string>{"'walrus' not found :("});
+    EXPECT_EQ(search_state.search_labels, std::vector<std::string>{"'walrus' not found :("});
     EXPECT_TRUE(search_dialog_is_open());
     key(KEY_TAB);  // to the list
     key(KEY_DOWN);

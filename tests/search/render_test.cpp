@@ -126,7 +126,7 @@ TEST_F(RenderTest, ControlsShowTheState) {
     search_dialog_click(DLG_BY_CONTENT);
     search_dialog_set_focus(DLG_TEXT, false);
     search_dialog_type("Łódź");
-    search_labels = {"Żółw", "Winter tales"};
+    search_state.search_labels = {"Żółw", "Winter tales"};
     search_dialog_select(1);
     std::vector<uint32_t> after = shot();
     EXPECT_LT(dark(after, circle(author)), dark(after, circle(content)));

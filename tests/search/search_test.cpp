@@ -56,7 +56,7 @@ struct Case {
     const char* text;
     int author, content, whole;
     std::vector<std::string> labels;   // UTF-8
-    std::vector<std::string> targets;  // the first flist labels open these
+    std::vector<std::string> targets;  // the first search_state.flist labels open these
 };
 
 const Case kCases[] = {
@@ -99,27 +99,27 @@ TEST_F(SearchTest, Table) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         search_articles(c.text, c.author, c.content, c.whole);
-        EXPECT_EQ(search_labels, c.labels);
-        EXPECT_EQ(flist, int(c.targets.size()));
-        EXPECT_EQ(results.size(), c.targets.size());
-        for (size_t k = 0; k < c.targets.size() && k < results.size(); ++k)
-            EXPECT_STREQ(results[k], c.targets[k].c_str());
+        EXPECT_EQ(search_state.search_labels, c.labels);
+        EXPECT_EQ(search_state.flist, int(c.targets.size()));
+        EXPECT_EQ(search_state.results.size(), c.targets.size());
+        for (size_t k = 0; k < c.targets.size() && k < search_state.results.size(); ++k)
+            EXPECT_STREQ(search_state.results[k], c.targets[k].c_str());
     }
 }
 
 TEST_F(SearchTest, EmptyTextLeavesTheListEmpty) {
     search_articles("snow", 0, 1, 0);
-    ASSERT_FALSE(search_labels.empty());
+    ASSERT_FALSE(search_state.search_labels.empty());
     search_articles("", 0, 1, 0);
-    EXPECT_TRUE(search_labels.empty());
-    EXPECT_TRUE(results.empty());
-    EXPECT_EQ(flist, 0);
+    EXPECT_TRUE(search_state.search_labels.empty());
+    EXPECT_TRUE(search_state.results.empty());
+    EXPECT_EQ(search_state.flist, 0);
 }
 
 TEST_F(SearchTest, ResultsPointIntoTheDirectory) {
     search_articles("snowman", 0, 1, 1);
-    ASSERT_EQ(flist, 1);
-    EXPECT_EQ(results[0], vdisk_entry(0)->name);
+    ASSERT_EQ(search_state.flist, 1);
+    EXPECT_EQ(search_state.results[0], vdisk_entry(0)->name);
 }
 
 TEST_F(SearchTest, TextIsCutAt255Characters) {
@@ -129,7 +129,7 @@ TEST_F(SearchTest, TextIsCutAt255Characters) {
     search_articles(text.c_str(), 0, 1, 0);
     std::string kept;
     for (int i = 0; i < 255; ++i) kept += "ą";
-    EXPECT_EQ(search_labels, std::vector<std::string>{not_found(kept)});
+    EXPECT_EQ(search_state.search_labels, std::vector<std::string>{not_found(kept)});
 }
 
 TEST_F(SearchTest, LastTitleBeforeTheHitCounts) {
@@ -142,7 +142,7 @@ TEST_F(SearchTest, LastTitleBeforeTheHitCounts) {
     });
     ASSERT_TRUE(archive->mounted);
     search_articles("tern", 0, 1, 1);
-    EXPECT_EQ(search_labels, (std::vector<std::string>{"Second", "", "n.zml"}));
+    EXPECT_EQ(search_state.search_labels, (std::vector<std::string>{"Second", "", "n.zml"}));
 }
 
 TEST_F(SearchTest, PartialMatchesRestartOneCharacterOn) {
@@ -158,7 +158,7 @@ TEST_F(SearchTest, PartialMatchesRestartOneCharacterOn) {
                  {"sno", true}, {"snow", false}, {"b", true}, {"bx", false}};
     for (const auto& c : cases) {
         search_articles(c.text, 0, 1, 0);
-        EXPECT_EQ(flist, c.found ? 1 : 0) << c.text;
+        EXPECT_EQ(search_state.flist, c.found ? 1 : 0) << c.text;
     }
 }
 

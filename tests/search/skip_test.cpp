@@ -51,12 +51,12 @@ TEST(SearchSkip, SameResultsWithAndWithout) {
                 for (int whole = 0; whole < 3; ++whole) {
                     search_skip_by_raw_bytes = false;
                     search_articles(text, author, 1, whole);
-                    std::vector<std::string> labels = search_labels;
-                    std::vector<const char*> targets = results;
+                    std::vector<std::string> labels = search_state.search_labels;
+                    std::vector<const char*> targets = search_state.results;
                     search_skip_by_raw_bytes = true;
                     search_articles(text, author, 1, whole);
-                    EXPECT_EQ(search_labels, labels) << text << " " << author << whole;
-                    EXPECT_EQ(results, targets) << text << " " << author << whole;
+                    EXPECT_EQ(search_state.search_labels, labels) << text << " " << author << whole;
+                    EXPECT_EQ(search_state.results, targets) << text << " " << author << whole;
                 }
     }
 }
