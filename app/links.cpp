@@ -6,15 +6,17 @@
 // load a screen. The tests are not exclusive; documents rely on that.
 //
 // The history is a back stack of 128 entries. An entry only borrows its
-// document; documents are never freed. An entry above the depth keeps its
-// document and is still found by history_find, so a document left by "home"
-// or by a screen's immediate link is shown again without being parsed.
+// document from the document cache, which frees a document once no entry,
+// shown document, link area or layout uses it. An entry above the depth keeps
+// its document and is still found by history_find, so a document left by
+// "home" or by a screen's immediate link is shown again without being parsed.
 #include "app/links.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/document_cache.h"
 #include "app/input.h"
 #include "app/music.h"
 #include "app/settings.h"
@@ -77,7 +79,7 @@ bool open_anew(const char* name, const char* section) {
     leave_current_position();
     make_room();
     int d = history_depth;
-    MarkupFile* document = markup_file_new(name);
+    MarkupFile* document = document_cache_adopt(markup_file_new(name));
     history[d].document = document;
     history[d].saved_link_count = 0;
     history[d].sections = nullptr;
@@ -159,6 +161,7 @@ void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
 
 int open_link(const char* target) {
     if (!target || std::strlen(target) > TARGET_LIMIT) return 1;
+    DocumentCacheHold hold;
 
     // 1. Quit.
     if (std::strcmp(target, "zanto://exit") == 0) platform_post_quit();
@@ -245,7 +248,15 @@ int history_find(const char* name) {
 
 int history_back() {
     if (history_depth == 1) return 0;
-    if (history_depth >= 1 && history_depth <= HISTORY_SIZE) history[history_depth - 1].document = nullptr;
+    DocumentCacheHold hold;
+    if (history_depth >= 1 && history_depth <= HISTORY_SIZE) {
+        // The entry left is never restored without being filled anew, so
+        // its saved areas go too and no longer keep their document.
+        HistoryEntry& left = history[history_depth - 1];
+        left.document = nullptr;
+        left.saved_link_count = 0;
+        left.sections = nullptr;
+    }
     int d = history_depth - 2;
     if (d < 0) d = 0;
     HistoryEntry& entry = history[d];
@@ -270,6 +281,7 @@ int history_back() {
 }
 
 void history_home() {
+    DocumentCacheHold hold;
     if (history_depth > 1) {
         history_depth = 0;
         history_back();

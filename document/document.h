@@ -61,6 +61,12 @@ void layout_document();
 uint32_t parse_color(const char* value);
 extern Sprite* page_bar;
 
+// True while the engine still refers into `file`: it is being laid out, or
+// the line state keeps one of its words for the next layout (a dot leader at
+// the start of a document measures from the last word placed before it).
+// Whoever owns documents keeps such a one.
+bool document_engine_uses(const MarkupFile* file);
+
 // Line building (used by layout).
 void place_node(MarkupNode* node);
 void flush_line();

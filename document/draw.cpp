@@ -47,9 +47,12 @@ void draw_title() {
             if (title_back_sprite) sprite_blit(title_back_sprite, title_back_sprite->x, title_back_sprite->y, 0);
             Sprite* font = title_font();
             if (!font) continue;
-            if (a->value[0] == '"' && unquoted_titles.insert(a).second) {
+            if (a->value[0] == '"' && !a->unquoted) {
                 // The quotes go for good, and only once, so later drawings
-                // show the same text.
+                // show the same text. The mark lives and dies with the
+                // attribute, so a document parsed where a freed one was
+                // starts with its quotes.
+                a->unquoted = true;
                 const size_t length = std::strlen(a->value);
                 if (length >= 2) {
                     a->value[length - 1] = 0;

@@ -4,7 +4,6 @@
 // line state to check the walk.
 #pragma once
 #include <cstdint>
-#include <unordered_set>
 #include "markup/markup.h"
 
 enum : int32_t { ALIGN_LINE_LEFT = 0, ALIGN_LINE_RIGHT = 1, ALIGN_LINE_CENTRE = 2, ALIGN_LINE_JUSTIFY = 3 };
@@ -55,11 +54,6 @@ inline bool node_is_picture(const MarkupNode* node) { return node->type == NODE_
 // a document restored from the history without a layout may have another
 // length at the same scroll position.
 extern int32_t bar_bottom;
-
-// TITLE values that have lost their quotes already: each loses them once,
-// though it may begin with a quote again afterwards. Documents are never
-// freed, so the addresses stay theirs.
-extern std::unordered_set<const MarkupAttribute*> unquoted_titles;
 
 // Counts screen changes, so that a layout interrupted by one (an immediate
 // link that loads another screen) can tell that its document is stale.

@@ -16,7 +16,6 @@ Sprite* current_font = nullptr;
 Sprite* page_bar = nullptr;
 int bar_scroll = -1;
 int32_t bar_bottom = -1;
-std::unordered_set<const MarkupAttribute*> unquoted_titles;
 
 LineState line_state;
 uint32_t screen_generation = 0;
@@ -63,6 +62,5 @@ void document_reset() {
     title_rect = Rect{};
     bar_scroll = -1;
     bar_bottom = -1;
-    unquoted_titles.clear();
     line_state = LineState{};
 }

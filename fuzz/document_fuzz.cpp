@@ -152,7 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     current_document = nullptr;
     link_area_count = 0;
     line_state.last_text_node = nullptr;
-    unquoted_titles.clear();
     markup_file_free(file);
     return 0;
 }
