@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
 #include "app/music.h"
@@ -115,8 +116,14 @@ void shutdown() {
     history_forget_documents();
     current_document = nullptr;
     current_font = nullptr;
+    // Nothing points into a document any more: the cache lets them all go.
+    document_forget_screen();
+    link_area_count = 0;
+    document_cache_clear();
     if (display.initialised) display_reset();
     write_history();
+    markup_file_free(visited);
+    visited = nullptr;
     vdisk_unmount();
     music_shutdown();
     platform_shutdown();
@@ -246,6 +253,8 @@ int zanto_main(int argc, char** argv) {
         char text[512];
         std::snprintf(text, sizeof text, "Virtual disk '%s' not found!", ARCHIVE_PATH);
         platform_message_box("Error", text);
+        markup_file_free(visited);
+        visited = nullptr;
         script_close();
         return 1;
     }
@@ -258,6 +267,8 @@ int zanto_main(int argc, char** argv) {
         std::fprintf(stderr, "zanto: the window system is not available\n");
         cover_picture.reset();
         vdisk_unmount();
+        markup_file_free(visited);
+        visited = nullptr;
         script_close();
         return 0;
     }
