@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/document_cache.h"
 #include "app/links.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -73,11 +74,11 @@ void BM_OpenArticle200K(benchmark::State& state) {
         draw_document();
         benchmark::DoNotOptimize(link_area_count);
         state.PauseTiming();
-        MarkupFile* done = current_document;
+        // Nothing uses the article any more: the cache frees it.
         history_forget_documents();
         current_document = nullptr;
         link_area_count = 0;
-        markup_file_free(done);
+        document_cache_collect();
         state.ResumeTiming();
     }
     // Time of one opening as a share of one frame at 60 Hz (1.0 = 16.7 ms).
