@@ -6,15 +6,17 @@
 // load a screen. The tests are not exclusive; documents rely on that.
 //
 // The history is a back stack of 128 entries. An entry only borrows its
-// document; documents are never freed. An entry above the depth keeps its
-// document and is still found by history_find, so a document left by "home"
-// or by a screen's immediate link is shown again without being parsed.
+// document from the document cache, which frees a document once no entry,
+// shown document, link area or layout uses it. An entry above the depth keeps
+// its document and is still found by history_find, so a document left by
+// "home" or by a screen's immediate link is shown again without being parsed.
 #include "app/links.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/document_cache.h"
 #include "app/input.h"
 #include "app/music.h"
 #include "app/settings.h"
@@ -76,7 +78,7 @@ bool open_anew(const char* name, const char* section) {
     leave_current_position();
     make_room();
     int d = viewer.history.depth;
-    MarkupFile* document = markup_file_new(name);
+    MarkupFile* document = document_cache_adopt(markup_file_new(name));
     viewer.history.entries[d].document = document;
     viewer.history.entries[d].saved_link_count = 0;
     viewer.history.entries[d].sections = nullptr;
@@ -158,6 +160,7 @@ void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
 
 int open_link(const char* target) {
     if (!target || std::strlen(target) > TARGET_LIMIT) return 1;
+    DocumentCacheHold hold;
 
     // 1. Quit.
     if (std::strcmp(target, "zanto://exit") == 0) platform_post_quit();
@@ -244,7 +247,15 @@ int history_find(const char* name) {
 
 int history_back() {
     if (viewer.history.depth == 1) return 0;
-    if (viewer.history.depth >= 1 && viewer.history.depth <= HISTORY_SIZE) viewer.history.entries[viewer.history.depth - 1].document = nullptr;
+    DocumentCacheHold hold;
+    if (viewer.history.depth >= 1 && viewer.history.depth <= HISTORY_SIZE) {
+        // The entry left is never restored without being filled anew, so
+        // its saved areas go too and no longer keep their document.
+        HistoryEntry& left = viewer.history.entries[viewer.history.depth - 1];
+        left.document = nullptr;
+        left.saved_link_count = 0;
+        left.sections = nullptr;
+    }
     int d = viewer.history.depth - 2;
     if (d < 0) d = 0;
     HistoryEntry& entry = viewer.history.entries[d];
@@ -269,6 +280,7 @@ int history_back() {
 }
 
 void history_home() {
+    DocumentCacheHold hold;
     if (viewer.history.depth > 1) {
         viewer.history.depth = 0;
         history_back();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
 #include "app/music.h"
@@ -132,8 +133,14 @@ void shutdown() {
     history_forget_documents();
     viewer.doc.page.current_document = nullptr;
     viewer.doc.screen.current_font = nullptr;
+    // Nothing points into a document any more: the cache lets them all go.
+    document_forget_screen(viewer.doc);
+    viewer.doc.page.link_area_count = 0;
+    document_cache_clear();
     if (display.initialised) display_reset();
     write_history();
+    markup_file_free(viewer.visited);
+    viewer.visited = nullptr;
     vdisk_unmount();
     music_shutdown();
     platform_shutdown();
@@ -264,6 +271,8 @@ int zanto_main(int argc, char** argv) {
         char text[512];
         std::snprintf(text, sizeof text, "Virtual disk '%s' not found!", ARCHIVE_PATH);
         platform_message_box("Error", text);
+        markup_file_free(viewer.visited);
+        viewer.visited = nullptr;
         script_close();
         return 1;
     }
@@ -276,6 +285,8 @@ int zanto_main(int argc, char** argv) {
         std::fprintf(stderr, "zanto: the window system is not available\n");
         viewer.input.cover_picture.reset();
         vdisk_unmount();
+        markup_file_free(viewer.visited);
+        viewer.visited = nullptr;
         script_close();
         return 0;
     }

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
 #include "app/settings.h"
@@ -14,6 +15,7 @@ struct MarkupFile;
 
 struct Viewer {
     DocumentView doc;    // the screen, the shown page, the engine's line state and hooks
+    DocumentCache documents;  // owns every parsed document; the rest borrow
     History history;     // the back stack
     Settings settings;   // the settings in force
     InputState input;    // keys, pointer, scroll repeat, the cover

@@ -1,7 +1,8 @@
 # The shell: opening a large article (Google Benchmark), and the helper
 # programs of the start-up and idle measurements under Xvfb
-# (bench/shell_xvfb.sh BUILD_DIR), kept in bench/ of the build tree so that
-# scripts/bench does not take them for benchmarks.
+# (bench/shell_xvfb.sh BUILD_DIR) and of the soak (bench/soak.sh BUILD_DIR),
+# kept in bench/ of the build tree so that scripts/bench does not take them
+# for benchmarks.
 if(TARGET zanto)
   zanto_bench(shell_open shell_open.cpp ${CMAKE_SOURCE_DIR}/tests/shell/fixture_files.cpp)
   target_link_libraries(bench_shell_open PRIVATE zanto_testkit)

@@ -10,11 +10,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/document_cache.h"
 #include "app/links.h"
 #include "app/settings.h"
 #include "app/shell.h"
+#include "app/viewer.h"
 #include "app/window.h"
-#include "common/shown.h"
 #include "document/document.h"
 #include "markup/markup.h"
 #include "tests/kit/kit.h"
@@ -53,7 +54,7 @@ struct Magazine {
         folder.write("big.zml", big_article());
         if (chdir(dir.c_str()) != 0) std::abort();
         links_install_hooks();
-        visited = markup_file_new("visited");
+        viewer.visited = markup_file_new("visited");
         window_class_register();
         load_screen("main.sdl");
     }
@@ -64,16 +65,16 @@ void BM_OpenArticle200K(benchmark::State& state) {
     for (auto _ : state) {
         // Every pass opens the article anew: parse, prepare, layout, draw.
         history_forget_documents();
-        history_depth = 1;
+        viewer.history.depth = 1;
         open_link("big.zml");
-        draw_document();
-        benchmark::DoNotOptimize(link_area_count);
+        draw_document(viewer.doc);
+        benchmark::DoNotOptimize(viewer.doc.page.link_area_count);
         state.PauseTiming();
-        MarkupFile* done = current_document;
+        // Nothing uses the article any more: the cache frees it.
         history_forget_documents();
-        current_document = nullptr;
-        link_area_count = 0;
-        markup_file_free(done);
+        viewer.doc.page.current_document = nullptr;
+        viewer.doc.page.link_area_count = 0;
+        document_cache_collect();
         state.ResumeTiming();
     }
     // Time of one opening as a share of one frame at 60 Hz (1.0 = 16.7 ms).

@@ -120,6 +120,12 @@ uint32_t parse_color(const char* value);
 int32_t page_column_left(const char* start, int32_t viewport_left, int32_t viewport_width);
 int32_t page_column_right(const char* end, int32_t viewport_width);
 
+// True while the engine still refers into `file`: it is being laid out, or
+// the line state keeps one of its words for the next layout (a dot leader at
+// the start of a document measures from the last word placed before it).
+// Whoever owns documents keeps such a one.
+bool document_engine_uses(const DocumentView& view, const MarkupFile* file);
+
 // Line building (used by layout).
 void place_node(DocumentView& view, MarkupNode* node);
 void flush_line(DocumentView& view);

@@ -46,9 +46,12 @@ void draw_title(DocumentView& v) {
             if (v.screen.title_back_sprite) sprite_blit(v.screen.title_back_sprite, v.screen.title_back_sprite->x, v.screen.title_back_sprite->y, 0);
             Sprite* font = title_font(v);
             if (!font) continue;
-            if (a->value[0] == '"' && unquoted_titles.insert(a).second) {
+            if (a->value[0] == '"' && !a->unquoted) {
                 // The quotes go for good, and only once, so later drawings
-                // show the same text.
+                // show the same text. The mark lives and dies with the
+                // attribute, so a document parsed where a freed one was
+                // starts with its quotes.
+                a->unquoted = true;
                 const size_t length = std::strlen(a->value);
                 if (length >= 2) {
                     a->value[length - 1] = 0;

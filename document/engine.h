@@ -4,7 +4,6 @@
 // which look at the line state to check the walk.
 #pragma once
 #include <cstdint>
-#include <unordered_set>
 #include "markup/markup.h"
 
 enum : int32_t { ALIGN_LINE_LEFT = 0, ALIGN_LINE_RIGHT = 1, ALIGN_LINE_CENTRE = 2, ALIGN_LINE_JUSTIFY = 3 };
@@ -51,7 +50,3 @@ int32_t node_space_width(const MarkupNode* node);
 // A picture is an IMG tag node; everything placed that is not one is text.
 inline bool node_is_picture(const MarkupNode* node) { return node->type == NODE_TAG; }
 
-// TITLE values that have lost their quotes already: each loses them once,
-// though it may begin with a quote again afterwards. Documents are never
-// freed, so the addresses stay theirs.
-extern std::unordered_set<const MarkupAttribute*> unquoted_titles;

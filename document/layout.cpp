@@ -329,6 +329,19 @@ bool tag(Walk& walk, MarkupNode* node) {
 
 }  // namespace
 
+bool document_engine_uses(const DocumentView& v, const MarkupFile* file) {
+    if (!file) return false;
+    for (int i = 0; i < v.layout_depth; ++i)
+        if (v.layouts_in_progress[i] == file) return true;
+    // The line's pending nodes are not looked at: every layout starts its
+    // line afresh before it reads them.
+    const MarkupNode* last = v.line.last_text_node;
+    if (!last) return false;
+    for (const MarkupNode* n = file->first; n; n = n->next)
+        if (n == last) return true;
+    return false;
+}
+
 uint32_t parse_color(const char* value) {
     // Six hex digits after the first character; a digit that is missing or
     // not hexadecimal counts as 0.

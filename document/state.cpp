@@ -4,8 +4,6 @@
 #include "document/engine.h"
 #include "display/sprite.h"
 
-std::unordered_set<const MarkupAttribute*> unquoted_titles;
-
 int32_t node_space_width(const MarkupNode* node) {
     return node->font ? node->font->space_width : 0;
 }

@@ -139,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dv.page.current_document = nullptr;
     dv.page.link_area_count = 0;
     dv.line.last_text_node = nullptr;
-    unquoted_titles.clear();
     markup_file_free(file);
     return 0;
 }

@@ -21,6 +21,7 @@ struct MarkupAttribute {
     char* name = nullptr;   // upper case; a piece of the node's text buffer
     char* value = nullptr;  // text after '=', quotes kept; null without '='
     MarkupAttribute* next = nullptr;
+    bool unquoted = false;  // the document engine's: a TITLE value that has lost its quotes
 };
 
 struct MarkupNode {

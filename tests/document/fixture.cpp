@@ -62,7 +62,6 @@ namespace {
 // The engine's start state: a fresh view, no hooks, no titles seen.
 void reset_view() {
     dv = DocumentView{};
-    unquoted_titles.clear();
 }
 
 }  // namespace
@@ -84,6 +83,14 @@ void DocumentTest::TearDown() {
     dv.screen.sprite_list = nullptr;
     reset_view();
     display_reset();
+    // Last: nothing of the engine points into the files any more.
+    for (MarkupFile* f : kept_files) markup_file_free(f);
+    kept_files.clear();
+}
+
+MarkupFile* DocumentTest::keep(MarkupFile* file) {
+    kept_files.push_back(file);
+    return file;
 }
 
 void DocumentTest::set_viewport(int left, int top, int width, int height) {
@@ -93,7 +100,7 @@ void DocumentTest::set_viewport(int left, int top, int width, int height) {
 MarkupFile* DocumentTest::parse(const std::string& text) {
     const std::string name = "doc" + std::to_string(file_serial++) + ".zml";
     write_text(name, text);
-    MarkupFile* file = markup_file_new(name.c_str());
+    MarkupFile* file = keep(markup_file_new(name.c_str()));
     EXPECT_EQ(markup_parse(file), 1);
     prepare_document(dv, file);
     file->layout_done = 0;

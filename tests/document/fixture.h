@@ -49,6 +49,8 @@ protected:
     MarkupFile* parse(const std::string& text);
     // parse(), then layout_document(dv).
     MarkupFile* lay(const std::string& text);
+    // The file is released after the test (parse() keeps what it parses).
+    MarkupFile* keep(MarkupFile* file);
 
     // The n-th text node (0 = first) whose text is `text`, in list order.
     static MarkupNode* word(MarkupFile* file, const char* text, int n = 0);
@@ -63,6 +65,7 @@ protected:
 
     Sprite* font1 = nullptr;  // "font1.bmp": glyphs 4 wide, 8 high; advance 5, space 5
     int file_serial = 0;
+    std::vector<MarkupFile*> kept_files;
 };
 
 }  // namespace doctest

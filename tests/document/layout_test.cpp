@@ -258,7 +258,7 @@ TEST_F(Layout, ImmediateLinks) {
 TEST_F(Layout, ImmediateLinkThatReplacesTheDocumentStopsTheWalk) {
     calls = Calls{};
     static MarkupFile* other;
-    other = markup_file_new("other");
+    other = keep(markup_file_new("other"));
     dv.hooks.save_layout = [](const LinkArea*, int count, MarkupFile* sections) {
         ++calls.saves;
         calls.saved_count = count;

@@ -20,7 +20,7 @@ class Lines : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        file = markup_file_new("hand");
+        file = keep(markup_file_new("hand"));
         start();
     }
     // A fresh layout with the viewport as it is.

@@ -56,7 +56,7 @@ TEST_F(Prepare, EmptyWordsAreUnlinked) {
     EXPECT_EQ(f->last, last);
 
     // By hand: empty words at the start, in the middle and at the end.
-    MarkupFile* g = markup_file_new("hand");
+    MarkupFile* g = keep(markup_file_new("hand"));
     const char* texts[] = {"", "a", "", "", "b", ""};
     for (const char* t : texts) {
         MarkupNode* n = markup_node_append(g);

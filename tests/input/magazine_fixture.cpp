@@ -228,12 +228,10 @@ ViewerRun run_viewer(const std::string& dir, const std::string& script, const st
     write_text(fs::path(dir) / "script.txt", script);
     std::vector<std::string> args = {ZANTO_BINARY_DIR "/zanto", "--script", "script.txt"};
     if (!mode.empty()) args.push_back(mode);
-    const char* asan = std::getenv("ASAN_OPTIONS");
     run.status = run_command(args, dir, dir + "/viewer.out", dir + "/viewer.err",
                              {{"ZANTO_CONFIG_DIR", dir + "/config"},
                               {"SDL_VIDEODRIVER", "dummy"},
-                              {"SDL_AUDIODRIVER", "dummy"},
-                              {"ASAN_OPTIONS", asan ? asan : "detect_leaks=0"}});
+                              {"SDL_AUDIODRIVER", "dummy"}});
     run.out = read_all(dir + "/viewer.out");
     run.err = read_all(dir + "/viewer.err");
     return run;

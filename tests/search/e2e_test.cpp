@@ -57,8 +57,7 @@ struct SearchE2E : ::testing::Test {
     RunResult run(const std::string& script, const char* mode = "nocover") {
         write_file(dir + "/script.txt", script);
         return run_program(ZANTO, {"--script", dir + "/script.txt", mode}, dir,
-                           {"ZANTO_CONFIG_DIR=" + config, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                            "ASAN_OPTIONS=detect_leaks=0"});
+                           {"ZANTO_CONFIG_DIR=" + config, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     }
     std::string settings() {
         std::string s;

@@ -62,7 +62,7 @@ struct ViewerTest : ::testing::Test {
         args.insert(args.end(), mode.begin(), mode.end());
         RunResult r = run_program(ZANTO, args, dir,
                                   {"ZANTO_CONFIG_DIR=" + config, "SDL_VIDEODRIVER=dummy",
-                                   "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+                                   "SDL_AUDIODRIVER=dummy"});
         return r;
     }
 };
@@ -119,7 +119,7 @@ const Links& fixture_links() {
     std::filesystem::copy_file(FIXTURE, dir + "/zanto.res");
     std::filesystem::create_directories(dir + "/config");
     write_file(dir + "/config/settings.ini", SETTINGS);
-    std::vector<std::string> env{"ZANTO_CONFIG_DIR=" + dir + "/config", "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> env{"ZANTO_CONFIG_DIR=" + dir + "/config"};
     auto listing = [&](const std::string& script, const std::vector<std::string>& mode) {
         write_file(dir + "/s.txt", script);
         std::vector<std::string> args{"--script", dir + "/s.txt"};
@@ -614,8 +614,7 @@ TEST_F(ViewerTest, SecureUrlsGoToTheDesktop) {
     const Links& links = fixture_links();
     write_file(dir + "/script.txt", click(find_link(links.index, "https://example.org/a")) + "state\n");
     RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir,
-                              {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin",
-                               "ASAN_OPTIONS=detect_leaks=0"});
+                              {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(wait_for_file(dir + "/url", 10));
     std::string url;
@@ -631,8 +630,7 @@ TEST_F(ViewerTest, UrlsGoWithoutTheirSectionPart) {
     const Links& links = fixture_links();
     write_file(dir + "/script.txt", click(find_link(links.index, "http://example.org/p#frag")));
     RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir,
-                              {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin",
-                               "ASAN_OPTIONS=detect_leaks=0"});
+                              {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(wait_for_file(dir + "/url", 10));
     std::string url;
