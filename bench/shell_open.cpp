@@ -74,6 +74,7 @@ void BM_OpenArticle200K(benchmark::State& state) {
         history_forget_documents();
         viewer.doc.page.current_document = nullptr;
         viewer.doc.page.link_area_count = 0;
+        viewer.doc.line.last_text_node = nullptr;  // the engine's last word was the article's
         document_cache_collect();
         state.ResumeTiming();
     }

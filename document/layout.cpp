@@ -337,6 +337,9 @@ bool document_engine_uses(const DocumentView& v, const MarkupFile* file) {
     // line afresh before it reads them.
     const MarkupNode* last = v.line.last_text_node;
     if (!last) return false;
+    // A parsed node says which parse it came from; only a node made later (a
+    // dot leader) has to be looked for in the list.
+    if (last->arena) return last->arena == file->arena;
     for (const MarkupNode* n = file->first; n; n = n->next)
         if (n == last) return true;
     return false;

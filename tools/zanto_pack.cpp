@@ -349,10 +349,9 @@ int cmd_verify(int argc, char** argv) {
     if (wants_help(argc, argv)) return std::fputs(verify_help, stdout), 0;
     if (argc != 2) return usage_error("verify", "needs exactly one archive", verify_help);
     MountReport r;
-    if (!vdisk_mount_report(argv[1], &r)) return fail("verify", mount_failure(argv[1], r));
+    if (!vdisk_check_report(argv[1], &r)) return fail("verify", mount_failure(argv[1], r));
     std::printf("%s: ok, %u members, %llu bytes of data, checksum %08x\n", argv[1], r.entry_count,
                 (unsigned long long)r.data_size, r.computed_crc);
-    vdisk_unmount();
     return 0;
 }
 

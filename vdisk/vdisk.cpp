@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,6 +62,40 @@ bool read_whole_file(const char* path, std::unique_ptr<unsigned char[]>& block, 
     return true;
 }
 
+// The checks of the archive's layout that need only its header and
+// directory: `head` holds the file's first `head_size` bytes (all of them,
+// or at least the header and the whole directory), `size` is the file's
+// size. Fills the report; MOUNT_OK when the layout is sound, else the
+// failure. The stored checksum is not looked at here.
+int check_layout(const unsigned char* head, uint64_t head_size, uint64_t size, MountReport* report) {
+    report->file_size = size;
+    if (size < uint64_t(ARCHIVE_HEADER_SIZE) || head_size < uint64_t(ARCHIVE_HEADER_SIZE))
+        return MOUNT_SHORT_HEADER;
+    // Compared as a zero-terminated string: the ten characters and the zero.
+    if (std::memcmp(head, ARCHIVE_SIGNATURE, sizeof ARCHIVE_SIGNATURE) != 0) return MOUNT_BAD_SIGNATURE;
+    uint64_t count = read_le32(head + 20);
+    report->entry_count = uint32_t(count);
+    uint64_t data_start = ARCHIVE_HEADER_SIZE + count * ARCHIVE_ENTRY_SIZE;
+    if (data_start > size || data_start > head_size) return MOUNT_SHORT_DIRECTORY;
+    const unsigned char* dir = head + ARCHIVE_HEADER_SIZE;
+    uint64_t data_size = 0;
+    if (count > 0) {
+        const unsigned char* last = dir + (count - 1) * ARCHIVE_ENTRY_SIZE;
+        data_size = uint64_t(read_le32(last + 260)) + read_le32(last + 256);
+    }
+    report->data_size = data_size;
+    for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char* e = dir + i * ARCHIVE_ENTRY_SIZE;
+        if (uint64_t(read_le32(e + 260)) + read_le32(e + 256) > data_size) {
+            report->bad_entry = int(i);
+            return MOUNT_MEMBER_OUTSIDE;
+        }
+    }
+    // The stored CRC takes the last four bytes; the data area must end before it.
+    if (size < data_start + data_size + 4) return MOUNT_TRUNCATED;
+    return MOUNT_OK;
+}
+
 }  // namespace
 
 uint32_t archive_crc(const unsigned char* data, size_t size, uint32_t previous) {
@@ -87,35 +122,11 @@ int vdisk_mount_report(const char* path, MountReport* report) {
     bool no_memory = false;
     if (!read_whole_file(path, block, size, no_memory))
         return fail(report, no_memory ? MOUNT_NO_MEMORY : MOUNT_MISSING);
-    report->file_size = size;
-
-    if (size < uint64_t(ARCHIVE_HEADER_SIZE)) return fail(report, MOUNT_SHORT_HEADER);
-    // Compared as a zero-terminated string: the ten characters and the zero.
-    if (std::memcmp(block.get(), ARCHIVE_SIGNATURE, sizeof ARCHIVE_SIGNATURE) != 0)
-        return fail(report, MOUNT_BAD_SIGNATURE);
-
-    uint64_t count = read_le32(block.get() + 20);
-    report->entry_count = uint32_t(count);
-    uint64_t data_start = ARCHIVE_HEADER_SIZE + count * ARCHIVE_ENTRY_SIZE;
-    if (data_start > size) return fail(report, MOUNT_SHORT_DIRECTORY);
-
+    int status = check_layout(block.get(), size, size, report);
+    if (status != MOUNT_OK) return fail(report, status);
+    const uint64_t count = report->entry_count;
+    const uint64_t data_start = ARCHIVE_HEADER_SIZE + count * ARCHIVE_ENTRY_SIZE;
     const unsigned char* dir = block.get() + ARCHIVE_HEADER_SIZE;
-    uint64_t data_size = 0;
-    if (count > 0) {
-        const unsigned char* last = dir + (count - 1) * ARCHIVE_ENTRY_SIZE;
-        data_size = uint64_t(read_le32(last + 260)) + read_le32(last + 256);
-    }
-    report->data_size = data_size;
-    for (uint64_t i = 0; i < count; ++i) {
-        const unsigned char* e = dir + i * ARCHIVE_ENTRY_SIZE;
-        if (uint64_t(read_le32(e + 260)) + read_le32(e + 256) > data_size) {
-            report->bad_entry = int(i);
-            return fail(report, MOUNT_MEMBER_OUTSIDE);
-        }
-    }
-    // The stored CRC takes the last four bytes; the data area must end before it.
-    if (size < data_start + data_size + 4) return fail(report, MOUNT_TRUNCATED);
-
     report->stored_crc = read_le32(block.get() + size - 4);
     report->computed_crc = archive_crc(block.get(), size - 4);
     if (report->stored_crc != report->computed_crc) return fail(report, MOUNT_CRC_MISMATCH);
@@ -137,6 +148,63 @@ int vdisk_mount_report(const char* path, MountReport* report) {
         disk.members[i] = data + d.offset;
     }
     disk.block = std::move(block);
+    return 1;
+}
+
+int vdisk_check_report(const char* path, MountReport* report) {
+    *report = MountReport{};
+    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) return (report->status = MOUNT_MISSING), 0;
+    auto fail_here = [&](int status) {
+        std::fclose(f);
+        report->status = status;
+        return 0;
+    };
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return fail_here(MOUNT_MISSING);
+    const uint64_t size = uint64_t(st.st_size);
+
+    // The header, then the directory it announces (as much of it as the file
+    // holds): all that the layout's checks look at.
+    std::vector<unsigned char> head;
+    auto read_head = [&](uint64_t want) {
+        const size_t have = head.size();
+        want = std::min(want, size);
+        if (want <= have) return;
+        head.resize(size_t(want));
+        head.resize(have + std::fread(head.data() + have, 1, size_t(want - have), f));
+    };
+    try {
+        read_head(ARCHIVE_HEADER_SIZE);
+        if (head.size() == size_t(ARCHIVE_HEADER_SIZE))
+            read_head(ARCHIVE_HEADER_SIZE + uint64_t(read_le32(head.data() + 20)) * ARCHIVE_ENTRY_SIZE);
+    } catch (const std::bad_alloc&) {
+        return fail_here(MOUNT_NO_MEMORY);
+    }
+    const int status = check_layout(head.data(), head.size(), size, report);
+    if (status != MOUNT_OK) return fail_here(status);
+
+    // The layout holds, so the header and the directory end before the
+    // stored checksum. The rest goes through the checksum a piece at a time;
+    // nothing is kept but the last four bytes, the stored checksum.
+    const uint64_t crc_end = size - 4;
+    uint32_t crc = archive_crc(head.data(), head.size());
+    uint64_t done = head.size();
+    static unsigned char piece[1 << 16];
+    unsigned char tail[4] = {};
+    while (done < size) {
+        const size_t got = std::fread(piece, 1, sizeof piece, f);
+        if (got == 0) break;
+        const uint64_t end = done + got;
+        if (done < crc_end) crc = archive_crc(piece, size_t(std::min(end, crc_end) - done), crc);
+        for (uint64_t at = std::max(done, crc_end); at < end; ++at) tail[at - crc_end] = piece[at - done];
+        done = end;
+    }
+    std::fclose(f);
+    if (done < size) return (report->status = MOUNT_TRUNCATED), 0;  // the file shrank meanwhile
+    report->stored_crc = read_le32(tail);
+    report->computed_crc = crc;
+    if (report->stored_crc != report->computed_crc) return (report->status = MOUNT_CRC_MISMATCH), 0;
     return 1;
 }
 

@@ -59,5 +59,10 @@ struct MountReport {
 // Mounts like vdisk_mount and says why it failed. A failed mount leaves the
 // disk unmounted (no entries, no data).
 int vdisk_mount_report(const char* path, MountReport* report);
+// Checks the archive at `path` exactly as a mount would (the same verdict and
+// report) without mounting it: the file is read a piece at a time and
+// nothing is kept, so checking a large archive costs a read and a checksum.
+// A mounted archive, if any, is left alone.
+int vdisk_check_report(const char* path, MountReport* report);
 // A one-line English description of a MountStatus.
 const char* vdisk_status_text(int status);

@@ -208,6 +208,52 @@ TEST_F(Archive, LargeArchivesMount) {
     EXPECT_EQ(vdisk_member_data(1)[big.size() - 1], 'q');
 }
 
+// `zanto-pack verify` checks an archive without mounting it, reading it in
+// pieces: every verdict and every figure of the report must be the mount's.
+TEST_F(Archive, CheckWithoutMountingAgreesWithTheMount) {
+    std::string small = archive({{"one.zml", "first"}, {"two.zml", "second member"}});
+    std::string body = archive_body({{"a", "12"}, {"b", "345"}});
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty archive", archive({})},
+        {"two members", small},
+        {"extra bytes before the crc", archive({{"a.txt", "abc"}}, "trailing bytes")},
+        {"members across many pieces", archive({{"a", std::string(200000, 'a')}, {"b", std::string(70000, 'b')}})},
+        {"crc across a piece's end", archive({{"a", std::string(65536 - 24 - 264 - 2, 'x')}})},
+        {"empty file", ""},
+        {"23 bytes", body.substr(0, 23)},
+        {"wrong signature", fixture::seal("|QRXfs1.0|" + body.substr(10))},
+        {"count past the file", fixture::seal(body.substr(0, 20) + std::string("\x09\0\0\0", 4) + body.substr(24))},
+    };
+    for (size_t cut = 0; cut < small.size(); ++cut) cases.push_back({"cut at " + std::to_string(cut), small.substr(0, cut)});
+    for (size_t pos = 0; pos < small.size(); ++pos) {
+        std::string bad = small;
+        bad[pos] = char(bad[pos] ^ 0x41);
+        cases.push_back({"byte " + std::to_string(pos) + " changed", bad});
+    }
+    ASSERT_EQ(mount_bytes(archive({{"kept.zml", "mounted"}})), 1);
+    for (const auto& [what, bytes] : cases) {
+        std::string path = dir.write("checked.res", bytes);
+        MountReport checked, mounted;
+        int check_result = vdisk_check_report(path.c_str(), &checked);
+        EXPECT_EQ(vdisk_entry_count(), 1) << what << ": the check leaves the mounted archive alone";
+        int mount_result = vdisk_mount_report(path.c_str(), &mounted);
+        EXPECT_EQ(check_result, mount_result) << what;
+        EXPECT_EQ(checked.status, mounted.status) << what;
+        EXPECT_EQ(checked.file_size, mounted.file_size) << what;
+        EXPECT_EQ(checked.entry_count, mounted.entry_count) << what;
+        EXPECT_EQ(checked.data_size, mounted.data_size) << what;
+        EXPECT_EQ(checked.bad_entry, mounted.bad_entry) << what;
+        EXPECT_EQ(checked.stored_crc, mounted.stored_crc) << what;
+        EXPECT_EQ(checked.computed_crc, mounted.computed_crc) << what;
+        ASSERT_EQ(mount_bytes(archive({{"kept.zml", "mounted"}})), 1);
+    }
+    MountReport missing;
+    EXPECT_EQ(vdisk_check_report((dir.path / "absent.res").c_str(), &missing), 0);
+    EXPECT_EQ(missing.status, MOUNT_MISSING);
+    EXPECT_EQ(vdisk_check_report(dir.path.c_str(), &missing), 0);  // a folder
+    EXPECT_EQ(missing.status, MOUNT_MISSING);
+}
+
 // A name that fills its 256 bytes without a zero still ends inside the entry.
 TEST_F(Archive, UnterminatedNameIsCut) {
     ASSERT_EQ(mount_bytes(archive({{std::string(256, 'n'), "x"}})), 1);
