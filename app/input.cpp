@@ -35,10 +35,11 @@
 static void (*previous_destroy_hook)(SpriteList* list) = nullptr;
 
 static void forget_destroyed_sprites(SpriteList* list) {
-    if (list && viewer.input.pressed_sprite) {
+    InputState& input = viewer.input;
+    if (list && input.pressed_sprite) {
         for (Sprite* s = list->head; s; s = s->next) {
-            if (s == viewer.input.pressed_sprite) {
-                viewer.input.pressed_sprite = nullptr;
+            if (s == input.pressed_sprite) {
+                input.pressed_sprite = nullptr;
                 break;
             }
         }
@@ -87,50 +88,56 @@ int last_visible_link() {
 }
 
 int link_at(int x, int y) {
+    Page& page = viewer.doc.page;
+    Screen& screen = viewer.doc.screen;
     // The viewport's own edges count as inside; an area's edges do not.
-    if (x < viewer.doc.screen.viewport.left || x > viewer.doc.screen.viewport.right || y < viewer.doc.screen.viewport.top || y > viewer.doc.screen.viewport.bottom) return -1;
-    for (int i = 0; i < viewer.doc.page.link_area_count; i++) {
-        const LinkArea& area = viewer.doc.page.link_areas[i];
-        int ty = area.stay == 1 ? y : y + viewer.doc.page.scroll_position;
+    if (x < screen.viewport.left || x > screen.viewport.right || y < screen.viewport.top || y > screen.viewport.bottom) return -1;
+    for (int i = 0; i < page.link_area_count; i++) {
+        const LinkArea& area = page.link_areas[i];
+        int ty = area.stay == 1 ? y : y + page.scroll_position;
         if (area.left < x && x < area.right && area.top < ty && ty < area.bottom) return i;
     }
     return -1;
 }
 
 void clear_link_selection() {
-    for (int i = 0; i < viewer.doc.page.link_area_count; i++) viewer.doc.page.link_areas[i].selected = 0;
+    Page& page = viewer.doc.page;
+    for (int i = 0; i < page.link_area_count; i++) page.link_areas[i].selected = 0;
 }
 
 // Moves the keyboard selection to area `index` (-1: none).
 static void select_link(int index) {
-    if (link_index_valid(viewer.doc.page.selected_link)) viewer.doc.page.link_areas[viewer.doc.page.selected_link].selected = 0;
-    viewer.doc.page.selected_link = index;
-    if (link_index_valid(index)) viewer.doc.page.link_areas[index].selected = 1;
+    Page& page = viewer.doc.page;
+    if (link_index_valid(page.selected_link)) page.link_areas[page.selected_link].selected = 0;
+    page.selected_link = index;
+    if (link_index_valid(index)) page.link_areas[index].selected = 1;
 }
 
 // ---- Keys ---------------------------------------------------------------------
 
 static void follow_selected_link() {
-    if (viewer.input.cover_state != 0 || !link_visible(viewer.doc.page.selected_link)) return;
-    const char* target = viewer.doc.page.link_areas[viewer.doc.page.selected_link].target;
+    Page& page = viewer.doc.page;
+    if (viewer.input.cover_state != 0 || !link_visible(page.selected_link)) return;
+    const char* target = page.link_areas[page.selected_link].target;
     std::printf("link! %s\n", target ? target : "");
     std::fflush(stdout);
     // An area without a target has nothing to open (the press on one only
     // redraws); the dispatcher is never handed a null target.
     if (target) open_link(target);
-    viewer.doc.page.redraw_pending = 1;
-    viewer.doc.page.selected_link = -1;
+    page.redraw_pending = 1;
+    page.selected_link = -1;
 }
 
 void input_key(int key) {
+    InputState& input = viewer.input;
     switch (key) {
     case KEY_ENTER:
         follow_selected_link();
         break;
     case KEY_ESCAPE:
-        if (viewer.input.cover_active == 1) {
-            viewer.input.dissolve_threshold = 0;
-            viewer.input.cover_state = 2;
+        if (input.cover_active == 1) {
+            input.dissolve_threshold = 0;
+            input.cover_state = 2;
         }
         history_back();
         viewer.doc.page.redraw_pending = 1;
@@ -191,10 +198,10 @@ void input_key(int key) {
     case 'H':
         // Also in setup mode: the key always opens the reader's help, while
         // the "help" button of the settings screen opens its own page.
-        if (viewer.input.cover_state == 0) open_link("help.zml");
+        if (input.cover_state == 0) open_link("help.zml");
         break;
     case 'M':
-        if (viewer.input.cover_state == 0) open_link("music.zml");
+        if (input.cover_state == 0) open_link("music.zml");
         break;
     case 'Q':
         platform_post_quit();
@@ -210,131 +217,139 @@ void input_key(int key) {
 // ---- Wheel ----------------------------------------------------------------------
 
 void input_wheel(int delta) {
+    Page& page = viewer.doc.page;
+    InputState& input = viewer.input;
     // One fixed step per message, however far the wheel says it turned.
     if (delta < 0) {
-        viewer.input.scroll_up_held = viewer.input.scroll_down_held = 0;
-        viewer.doc.page.scroll_position += 32;
-        viewer.doc.page.redraw_pending = 1;
+        input.scroll_up_held = input.scroll_down_held = 0;
+        page.scroll_position += 32;
+        page.redraw_pending = 1;
     } else if (delta > 0) {
-        viewer.input.scroll_up_held = viewer.input.scroll_down_held = 0;
-        viewer.doc.page.scroll_position -= 32;
-        viewer.doc.page.redraw_pending = 1;
+        input.scroll_up_held = input.scroll_down_held = 0;
+        page.scroll_position -= 32;
+        page.redraw_pending = 1;
     }
 }
 
 // ---- Mouse ------------------------------------------------------------------------
 
 void input_mouse_move(int x, int y) {
-    if (viewer.input.cover_state > 0) return;
-    viewer.input.drag_dx += x - viewer.input.mouse_x;
-    viewer.input.drag_dy += y - viewer.input.mouse_y;
-    viewer.input.mouse_x = x;
-    viewer.input.mouse_y = y;
+    Page& page = viewer.doc.page;
+    InputState& input = viewer.input;
+    if (input.cover_state > 0) return;
+    input.drag_dx += x - input.mouse_x;
+    input.drag_dy += y - input.mouse_y;
+    input.mouse_x = x;
+    input.mouse_y = y;
 
     // Dragging the "move" sprite carries the window along. The pointer
     // positions are window coordinates, so once the window has moved under
     // the pointer the next positions bring the sums back toward zero and the
     // window follows the pointer. A scaled window moves by the pointer's
     // real movement, the screen pixels times the scale.
-    if (viewer.input.pressed_sprite && std::strcmp(viewer.input.pressed_sprite->name, "move") == 0 &&
+    if (input.pressed_sprite && std::strcmp(input.pressed_sprite->name, "move") == 0 &&
         platform_window_exists() && !platform_window_fullscreen()) {
         int scale = platform_window_scale();
         int wx = 0, wy = 0;
         platform_window_position(&wx, &wy);
-        platform_window_move(wx + viewer.input.drag_dx * scale, wy + viewer.input.drag_dy * scale);
+        platform_window_move(wx + input.drag_dx * scale, wy + input.drag_dy * scale);
     }
 
     int h = link_at(x, y);
     if (h >= 0) {
         clear_link_selection();
-        viewer.doc.page.link_areas[h].selected = 1;
-        viewer.doc.page.selected_link = h;
-        viewer.doc.page.redraw_pending = 1;
-        if (viewer.input.cursor_is_cross == 0) {
+        page.link_areas[h].selected = 1;
+        page.selected_link = h;
+        page.redraw_pending = 1;
+        if (input.cursor_is_cross == 0) {
             platform_set_cursor(Cursor::Cross);
-            viewer.input.cursor_is_cross = 1;
+            input.cursor_is_cross = 1;
         }
-    } else if (viewer.input.cursor_is_cross == 1) {
+    } else if (input.cursor_is_cross == 1) {
         // Leaving a link keeps its selection; only the pointer changes.
         platform_set_cursor(Cursor::Arrow);
-        viewer.input.cursor_is_cross = 0;
+        input.cursor_is_cross = 0;
     }
 }
 
 void input_left_down(int x, int y) {
-    if (!viewer.input.mouse_captured) {
+    Page& page = viewer.doc.page;
+    InputState& input = viewer.input;
+    if (!input.mouse_captured) {
         platform_capture_mouse(true);
-        viewer.input.mouse_captured = 1;
+        input.mouse_captured = 1;
     }
-    viewer.input.mouse_x = x;
-    viewer.input.mouse_y = y;
-    viewer.input.drag_dx = viewer.input.drag_dy = 0;
+    input.mouse_x = x;
+    input.mouse_y = y;
+    input.drag_dx = input.drag_dy = 0;
 
     // A click ends the cover: fade out from whatever is on the screen now.
-    if (viewer.input.cover_state > 0) {
-        viewer.input.dissolve_threshold = 0;
-        viewer.input.cover_state = 2;
+    if (input.cover_state > 0) {
+        input.dissolve_threshold = 0;
+        input.cover_state = 2;
     }
 
     // Links act on the press, not on the release.
     int h = link_at(x, y);
     if (h >= 0) {
-        if (viewer.doc.page.link_areas[h].target) open_link(viewer.doc.page.link_areas[h].target);
-        viewer.doc.page.redraw_pending = 1;
+        if (page.link_areas[h].target) open_link(page.link_areas[h].target);
+        page.redraw_pending = 1;
     }
 
     // The link may have loaded another screen: the press then lands on the
     // new screen's sprites.
-    viewer.input.pressed_sprite = viewer.doc.screen.sprite_list ? button_press_at(viewer.doc.screen.sprite_list, x, y) : nullptr;
-    if (!viewer.input.pressed_sprite) return;
-    if (std::strcmp(viewer.input.pressed_sprite->name, "down") == 0) {
-        viewer.input.scroll_down_held = 1;
-        viewer.input.repeat_ticks = 0;
-        viewer.doc.page.redraw_pending = 1;
-    } else if (std::strcmp(viewer.input.pressed_sprite->name, "up") == 0) {
-        viewer.input.scroll_up_held = 1;
-        viewer.input.repeat_ticks = 0;
-        viewer.doc.page.redraw_pending = 1;
+    input.pressed_sprite = viewer.doc.screen.sprite_list ? button_press_at(viewer.doc.screen.sprite_list, x, y) : nullptr;
+    if (!input.pressed_sprite) return;
+    if (std::strcmp(input.pressed_sprite->name, "down") == 0) {
+        input.scroll_down_held = 1;
+        input.repeat_ticks = 0;
+        page.redraw_pending = 1;
+    } else if (std::strcmp(input.pressed_sprite->name, "up") == 0) {
+        input.scroll_up_held = 1;
+        input.repeat_ticks = 0;
+        page.redraw_pending = 1;
     }
 }
 
 void input_left_up(int x, int y) {
-    viewer.input.scroll_up_held = viewer.input.scroll_down_held = 0;
-    viewer.input.mouse_x = x;
-    viewer.input.mouse_y = y;
-    viewer.input.drag_dx = viewer.input.drag_dy = 0;
+    Page& page = viewer.doc.page;
+    InputState& input = viewer.input;
+    input.scroll_up_held = input.scroll_down_held = 0;
+    input.mouse_x = x;
+    input.mouse_y = y;
+    input.drag_dx = input.drag_dy = 0;
 
-    if (viewer.doc.screen.sprite_list && button_release_at(viewer.doc.screen.sprite_list, viewer.input.pressed_sprite, x, y) == 1) {
+    if (viewer.doc.screen.sprite_list && button_release_at(viewer.doc.screen.sprite_list, input.pressed_sprite, x, y) == 1) {
         // The actions below may replace the screen, and with it the pressed
         // sprite; its name is copied before anything runs.
         char name[SPRITE_NAME_SIZE];
-        std::memcpy(name, viewer.input.pressed_sprite->name, sizeof name);
+        std::memcpy(name, input.pressed_sprite->name, sizeof name);
         name[sizeof name - 1] = 0;
         if (std::strcmp(name, "exit") == 0) {
             platform_post_quit();
         } else if (std::strcmp(name, "menu") == 0) {
             history_home();
-            viewer.doc.page.redraw_pending = 1;
+            page.redraw_pending = 1;
         } else if (std::strcmp(name, "music") == 0) {
             open_link("music.zml");
-            viewer.doc.page.redraw_pending = 1;
+            page.redraw_pending = 1;
         } else if (std::strcmp(name, "help") == 0) {
             open_link(viewer.doc.screen.setup_mode ? "setuphelp.zml" : "help.zml");
-            viewer.doc.page.redraw_pending = 1;
+            page.redraw_pending = 1;
         } else if (std::strcmp(name, "left") == 0) {
-            viewer.doc.page.scroll_position -= viewer.doc.screen.viewport.height;
-            viewer.doc.page.redraw_pending = 1;
+            page.scroll_position -= viewer.doc.screen.viewport.height;
+            page.redraw_pending = 1;
         } else if (std::strcmp(name, "right") == 0) {
-            viewer.doc.page.scroll_position += viewer.doc.screen.viewport.height;
-            viewer.doc.page.redraw_pending = 1;
+            page.scroll_position += viewer.doc.screen.viewport.height;
+            page.redraw_pending = 1;
         }
     }
 
-    if (viewer.input.mouse_captured) {
+    if (input.mouse_captured) {
         platform_capture_mouse(false);
-        viewer.input.mouse_captured = 0;
+        input.mouse_captured = 0;
     }
-    viewer.input.pressed_sprite = nullptr;
+    input.pressed_sprite = nullptr;
 }
 
 void input_right_down(int, int) {
@@ -347,11 +362,13 @@ void input_right_down(int, int) {
 // the plasma's blue is below the current threshold, directly in the frame
 // buffer. A surface that cannot be locked skips the step.
 static void dissolve_step(bool from_background) {
-    if (!viewer.input.cover_picture) return;
+    Screen& screen = viewer.doc.screen;
+    InputState& input = viewer.input;
+    if (!input.cover_picture) return;
     Surface* frame = &display.frame_buffer;
     Surface* background = nullptr;
     if (from_background) {
-        Sprite* tlo = viewer.doc.screen.sprite_list ? sprite_find_by_name(viewer.doc.screen.sprite_list, "tlo0") : nullptr;
+        Sprite* tlo = screen.sprite_list ? sprite_find_by_name(screen.sprite_list, "tlo0") : nullptr;
         if (!tlo || !tlo->surface) return;
         background = tlo->surface;
     }
@@ -367,9 +384,9 @@ static void dissolve_step(bool from_background) {
     }
     if (background)
         cover_dissolve_in(frame_pixels, frame->width, frame->height, background_pixels,
-                          background->width, background->height, *viewer.input.cover_picture, viewer.input.dissolve_threshold);
+                          background->width, background->height, *input.cover_picture, input.dissolve_threshold);
     else
-        cover_dissolve_out(frame_pixels, frame->width, frame->height, *viewer.input.cover_picture, viewer.input.dissolve_threshold);
+        cover_dissolve_out(frame_pixels, frame->width, frame->height, *input.cover_picture, input.dissolve_threshold);
     if (background) surface_unlock(background);
     surface_unlock(frame);
 }
@@ -377,60 +394,63 @@ static void dissolve_step(bool from_background) {
 // The stages are tested in the order 1, 3, 2, 4 within one tick, so the tick
 // in which a stage ends also runs the next one.
 static void cover_step() {
-    if (viewer.input.cover_active == 0) viewer.input.cover_state = 0;
+    InputState& input = viewer.input;
+    if (input.cover_active == 0) input.cover_state = 0;
 
-    if (viewer.input.cover_state == 1) {  // fading in
-        viewer.input.cover_active = 1;
+    if (input.cover_state == 1) {  // fading in
+        input.cover_active = 1;
         dissolve_step(true);
-        viewer.input.dissolve_threshold += 4;
-        if (viewer.input.dissolve_threshold > 256) {
-            viewer.input.dissolve_threshold = 0;
-            viewer.input.cover_state = 3;
+        input.dissolve_threshold += 4;
+        if (input.dissolve_threshold > 256) {
+            input.dissolve_threshold = 0;
+            input.cover_state = 3;
         }
     }
-    if (viewer.input.cover_state == 3) {  // holding
-        viewer.input.dissolve_threshold = 0;
-        viewer.input.hold_ticks += 1;
-        if (viewer.input.hold_ticks > 100) {
-            viewer.input.hold_ticks = 0;
-            viewer.input.cover_state = 2;
+    if (input.cover_state == 3) {  // holding
+        input.dissolve_threshold = 0;
+        input.hold_ticks += 1;
+        if (input.hold_ticks > 100) {
+            input.hold_ticks = 0;
+            input.cover_state = 2;
         }
     }
-    if (viewer.input.cover_state == 2) {  // fading out to black
+    if (input.cover_state == 2) {  // fading out to black
         dissolve_step(false);
-        viewer.input.dissolve_threshold += 4;
-        if (viewer.input.dissolve_threshold > 256) {
-            viewer.input.dissolve_threshold = 256;
-            viewer.input.cover_state = 4;
+        input.dissolve_threshold += 4;
+        if (input.dissolve_threshold > 256) {
+            input.dissolve_threshold = 256;
+            input.cover_state = 4;
         }
     }
-    if (viewer.input.cover_state == 4) {  // finishing: the panel screen takes over
-        viewer.input.cover_picture.reset();
+    if (input.cover_state == 4) {  // finishing: the panel screen takes over
+        input.cover_picture.reset();
         platform_window_show(false);
         load_screen(viewer.settings.panel_screen);
         platform_window_show(true);
         platform_show_cursor(true);
-        viewer.input.cover_state = 0;
-        viewer.input.cover_active = 0;
+        input.cover_state = 0;
+        input.cover_active = 0;
     }
 }
 
 // ---- Timer ------------------------------------------------------------------------
 
 void input_timer_tick() {
+    Page& page = viewer.doc.page;
+    InputState& input = viewer.input;
     cover_step();
 
     // "up" and "down" held: one step at the first tick after the press, a
     // pause of five ticks, then a step every tick.
-    if (viewer.input.repeat_ticks == 0 || viewer.input.repeat_ticks > 5) {
-        if (viewer.input.scroll_up_held) {
-            viewer.doc.page.scroll_position -= 32;
-            viewer.doc.page.redraw_pending = 1;
+    if (input.repeat_ticks == 0 || input.repeat_ticks > 5) {
+        if (input.scroll_up_held) {
+            page.scroll_position -= 32;
+            page.redraw_pending = 1;
         }
-        if (viewer.input.scroll_down_held) {
-            viewer.doc.page.scroll_position += 32;
-            viewer.doc.page.redraw_pending = 1;
+        if (input.scroll_down_held) {
+            page.scroll_position += 32;
+            page.redraw_pending = 1;
         }
     }
-    if (viewer.input.repeat_ticks < INT_MAX) viewer.input.repeat_ticks += 1;
+    if (input.repeat_ticks < INT_MAX) input.repeat_ticks += 1;
 }

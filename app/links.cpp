@@ -41,48 +41,55 @@ bool contains(const char* text, const char* pattern) { return find_substring(pat
 // The selection restored from an entry: area `index` is selected when it is
 // in use.
 void restore_selection(int index) {
-    viewer.doc.page.selected_link = index;
+    Page& page = viewer.doc.page;
+    page.selected_link = index;
     clear_link_selection();
-    if (viewer.doc.page.selected_link >= 0 && viewer.doc.page.selected_link < viewer.doc.page.link_area_count) viewer.doc.page.link_areas[viewer.doc.page.selected_link].selected = 1;
+    if (page.selected_link >= 0 && page.selected_link < page.link_area_count) page.link_areas[page.selected_link].selected = 1;
 }
 
 // The document on the screen keeps where the reader was.
 void leave_current_position() {
-    if (viewer.history.depth > 0 && viewer.history.depth <= HISTORY_SIZE) {
-        viewer.history.entries[viewer.history.depth - 1].scroll_position = viewer.doc.page.scroll_position;
-        viewer.history.entries[viewer.history.depth - 1].selected_link = viewer.doc.page.selected_link;
+    History& history = viewer.history;
+    Page& page = viewer.doc.page;
+    if (history.depth > 0 && history.depth <= HISTORY_SIZE) {
+        history.entries[history.depth - 1].scroll_position = page.scroll_position;
+        history.entries[history.depth - 1].selected_link = page.selected_link;
     }
 }
 
 // Makes room for one more entry when all are in use: the oldest goes.
 void make_room() {
-    if (viewer.history.depth < HISTORY_SIZE) return;
-    for (int i = 0; i + 1 < HISTORY_SIZE; i++) viewer.history.entries[i] = viewer.history.entries[i + 1];
-    viewer.history.entries[HISTORY_SIZE - 1].document = nullptr;
-    viewer.history.entries[HISTORY_SIZE - 1].sections = nullptr;
-    viewer.history.entries[HISTORY_SIZE - 1].saved_link_count = 0;
-    viewer.history.depth = HISTORY_SIZE - 1;
+    History& history = viewer.history;
+    if (history.depth < HISTORY_SIZE) return;
+    for (int i = 0; i + 1 < HISTORY_SIZE; i++) history.entries[i] = history.entries[i + 1];
+    history.entries[HISTORY_SIZE - 1].document = nullptr;
+    history.entries[HISTORY_SIZE - 1].sections = nullptr;
+    history.entries[HISTORY_SIZE - 1].saved_link_count = 0;
+    history.depth = HISTORY_SIZE - 1;
 }
 
 void restore_saved_layout(const HistoryEntry& entry) {
-    viewer.doc.page.document_bottom = entry.document->saved_bottom;
+    Page& page = viewer.doc.page;
+    page.document_bottom = entry.document->saved_bottom;
     int count = entry.saved_link_count;
     if (count > HISTORY_LINKS) count = HISTORY_LINKS;
-    for (int i = 0; i < count; i++) viewer.doc.page.link_areas[i] = entry.saved_links[i];
-    viewer.doc.page.link_area_count = count;
+    for (int i = 0; i < count; i++) page.link_areas[i] = entry.saved_links[i];
+    page.link_area_count = count;
 }
 
 // A document not in the history, or any document named with a section.
 // false when it could not be parsed (error.zml was opened instead).
 bool open_anew(const char* name, const char* section) {
+    History& history = viewer.history;
+    Page& page = viewer.doc.page;
     leave_current_position();
     make_room();
-    int d = viewer.history.depth;
+    int d = history.depth;
     MarkupFile* document = document_cache_adopt(markup_file_new(name));
-    viewer.history.entries[d].document = document;
-    viewer.history.entries[d].saved_link_count = 0;
-    viewer.history.entries[d].sections = nullptr;
-    viewer.doc.page.redraw_pending = 1;
+    history.entries[d].document = document;
+    history.entries[d].saved_link_count = 0;
+    history.entries[d].sections = nullptr;
+    page.redraw_pending = 1;
     if (!markup_parse(document)) {
         // Entry d is not counted, and the next opening replaces it. Only the
         // first failure shows error.zml.
@@ -92,62 +99,65 @@ bool open_anew(const char* name, const char* section) {
         // time its name is opened, and it would be laid out unparsed and
         // unprepared. It is forgotten, so that name fails, and shows
         // error.zml, every time.
-        if (viewer.history.entries[d].document == document) viewer.history.entries[d].document = nullptr;
+        if (history.entries[d].document == document) history.entries[d].document = nullptr;
         return false;
     }
     prepare_document(viewer.doc, document);
-    viewer.doc.page.link_area_count = 0;
-    viewer.doc.page.current_document = document;
+    page.link_area_count = 0;
+    page.current_document = document;
     document->layout_done = 0;
     layout_document(viewer.doc);
 
     restore_selection(0);
 
-    viewer.doc.page.scroll_position = 0;
+    page.scroll_position = 0;
     if (section && document->sections) {
         for (MarkupNode* n = document->sections->first; n; n = n->next)
-            if (n->text && std::strcmp(n->text, section) == 0) viewer.doc.page.scroll_position = n->section_offset;
+            if (n->text && std::strcmp(n->text, section) == 0) page.scroll_position = n->section_offset;
     }
-    viewer.doc.page.redraw_pending = 1;
-    viewer.history.depth = d + 1;
+    page.redraw_pending = 1;
+    history.depth = d + 1;
     return true;
 }
 
 // The document in entry k is shown again.
 void show_again(int k) {
-    if (k == viewer.history.depth - 1) {
-        viewer.doc.page.scroll_position = 0;
-        viewer.doc.page.redraw_pending = 1;
+    History& history = viewer.history;
+    Page& page = viewer.doc.page;
+    if (k == history.depth - 1) {
+        page.scroll_position = 0;
+        page.redraw_pending = 1;
         return;
     }
     leave_current_position();
-    if (viewer.history.depth >= HISTORY_SIZE) {
+    if (history.depth >= HISTORY_SIZE) {
         // Entry k moves down with the others when the oldest goes.
         static HistoryEntry kept;
-        kept = viewer.history.entries[k];
+        kept = history.entries[k];
         make_room();
-        viewer.history.entries[viewer.history.depth] = kept;
+        history.entries[history.depth] = kept;
     } else {
-        viewer.history.entries[viewer.history.depth] = viewer.history.entries[k];
+        history.entries[history.depth] = history.entries[k];
     }
-    int d = viewer.history.depth;
-    HistoryEntry& entry = viewer.history.entries[d];
-    viewer.doc.page.link_area_count = 0;
-    viewer.doc.page.current_document = entry.document;
-    viewer.doc.page.redraw_pending = 1;
+    int d = history.depth;
+    HistoryEntry& entry = history.entries[d];
+    page.link_area_count = 0;
+    page.current_document = entry.document;
+    page.redraw_pending = 1;
     if (entry.document->layout_done == 1)
         restore_saved_layout(entry);
     else
         layout_document(viewer.doc);
     restore_selection(entry.selected_link);
-    viewer.doc.page.scroll_position = 0;
-    viewer.doc.page.redraw_pending = 1;
-    viewer.history.depth = d + 1;
+    page.scroll_position = 0;
+    page.redraw_pending = 1;
+    history.depth = d + 1;
 }
 
 void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
-    if (viewer.history.depth < 0 || viewer.history.depth >= HISTORY_SIZE) return;
-    HistoryEntry& entry = viewer.history.entries[viewer.history.depth];
+    History& history = viewer.history;
+    if (history.depth < 0 || history.depth >= HISTORY_SIZE) return;
+    HistoryEntry& entry = history.entries[history.depth];
     // An entry keeps at most HISTORY_LINKS areas; a restore then shows those.
     if (count > HISTORY_LINKS) count = HISTORY_LINKS;
     if (count < 0) count = 0;
@@ -159,6 +169,7 @@ void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
 }  // namespace
 
 int open_link(const char* target) {
+    History& history = viewer.history;
     if (!target || std::strlen(target) > TARGET_LIMIT) return 1;
     DocumentCacheHold hold;
 
@@ -226,11 +237,11 @@ int open_link(const char* target) {
     // document may name the first again: past SCREEN_NESTING_MAX screens
     // loaded inside one another the link is ignored instead of recursing
     // until the stack runs out.
-    if (!is_setting && contains(name, ".sdl") && viewer.history.screen_nesting < SCREEN_NESTING_MAX) {
-        viewer.history.depth = 0;
-        viewer.history.screen_nesting++;
+    if (!is_setting && contains(name, ".sdl") && history.screen_nesting < SCREEN_NESTING_MAX) {
+        history.depth = 0;
+        history.screen_nesting++;
         load_screen(name);
-        viewer.history.screen_nesting--;
+        history.screen_nesting--;
         viewer.doc.page.redraw_pending = 1;
     }
     return 1;
@@ -246,43 +257,46 @@ int history_find(const char* name) {
 }
 
 int history_back() {
-    if (viewer.history.depth == 1) return 0;
+    History& history = viewer.history;
+    Page& page = viewer.doc.page;
+    if (history.depth == 1) return 0;
     DocumentCacheHold hold;
-    if (viewer.history.depth >= 1 && viewer.history.depth <= HISTORY_SIZE) {
+    if (history.depth >= 1 && history.depth <= HISTORY_SIZE) {
         // The entry left is never restored without being filled anew, so
         // its saved areas go too and no longer keep their document.
-        HistoryEntry& left = viewer.history.entries[viewer.history.depth - 1];
+        HistoryEntry& left = history.entries[history.depth - 1];
         left.document = nullptr;
         left.saved_link_count = 0;
         left.sections = nullptr;
     }
-    int d = viewer.history.depth - 2;
+    int d = history.depth - 2;
     if (d < 0) d = 0;
-    HistoryEntry& entry = viewer.history.entries[d];
+    HistoryEntry& entry = history.entries[d];
     if (!entry.document) return 0;
-    viewer.doc.page.link_area_count = 0;
-    viewer.doc.page.current_document = entry.document;
-    viewer.doc.page.document_bottom = 0;
-    viewer.doc.page.redraw_pending = 1;
+    page.link_area_count = 0;
+    page.current_document = entry.document;
+    page.document_bottom = 0;
+    page.redraw_pending = 1;
     if (entry.document->layout_done == 1) {
         restore_saved_layout(entry);
     } else {
-        int depth = viewer.history.depth;
-        viewer.history.depth = d;  // layout stores its results into entry d
+        int depth = history.depth;
+        history.depth = d;  // layout stores its results into entry d
         layout_document(viewer.doc);
-        viewer.history.depth = depth;
+        history.depth = depth;
     }
-    viewer.doc.page.scroll_position = entry.scroll_position;
+    page.scroll_position = entry.scroll_position;
     restore_selection(entry.selected_link);
-    viewer.doc.page.redraw_pending = 1;
-    viewer.history.depth = d + 1;
+    page.redraw_pending = 1;
+    history.depth = d + 1;
     return 1;
 }
 
 void history_home() {
+    History& history = viewer.history;
     DocumentCacheHold hold;
-    if (viewer.history.depth > 1) {
-        viewer.history.depth = 0;
+    if (history.depth > 1) {
+        history.depth = 0;
         history_back();
     }
 }

@@ -71,29 +71,31 @@ int display_setup(const char* path) {
 }
 
 void viewport_setup(const char* path) {
+    Screen& screen = viewer.doc.screen;
     Sprite* area = required_sprite(path, "viewport");
-    viewer.doc.screen.viewport.left = area->x;
-    viewer.doc.screen.viewport.top = area->y;
-    viewer.doc.screen.viewport.right = area->x + area->width;
-    viewer.doc.screen.viewport.bottom = area->y + area->height;
-    viewer.doc.screen.viewport.width = viewer.doc.screen.viewport.right - viewer.doc.screen.viewport.left;
-    viewer.doc.screen.viewport.height = viewer.doc.screen.viewport.bottom - viewer.doc.screen.viewport.top;
-    viewer.doc.screen.viewport.clip = Rect{viewer.doc.screen.viewport.left, viewer.doc.screen.viewport.top, viewer.doc.screen.viewport.right, viewer.doc.screen.viewport.bottom + 1};
+    screen.viewport.left = area->x;
+    screen.viewport.top = area->y;
+    screen.viewport.right = area->x + area->width;
+    screen.viewport.bottom = area->y + area->height;
+    screen.viewport.width = screen.viewport.right - screen.viewport.left;
+    screen.viewport.height = screen.viewport.bottom - screen.viewport.top;
+    screen.viewport.clip = Rect{screen.viewport.left, screen.viewport.top, screen.viewport.right, screen.viewport.bottom + 1};
 
     Sprite* background = required_sprite(path, "tlo0");
-    viewer.doc.screen.back_sprite = backing_sprite("back", background->surface, viewer.doc.screen.viewport.clip.left, viewer.doc.screen.viewport.clip.top,
-                                 viewer.doc.screen.viewport.clip.right, viewer.doc.screen.viewport.clip.bottom,
-                                 viewer.doc.screen.viewport.right - viewer.doc.screen.viewport.left, viewer.doc.screen.viewport.bottom + 1 - viewer.doc.screen.viewport.top);
+    screen.back_sprite = backing_sprite("back", background->surface, screen.viewport.clip.left, screen.viewport.clip.top,
+                                 screen.viewport.clip.right, screen.viewport.clip.bottom,
+                                 screen.viewport.right - screen.viewport.left, screen.viewport.bottom + 1 - screen.viewport.top);
 
     Sprite* title = required_sprite(path, "title");
-    viewer.doc.screen.title_rect = Rect{title->x, title->y, title->x + title->width, title->y + title->height};
-    viewer.doc.screen.title_back_sprite = backing_sprite("title", background->surface, viewer.doc.screen.title_rect.left, viewer.doc.screen.title_rect.top,
-                                       viewer.doc.screen.title_rect.right, viewer.doc.screen.title_rect.bottom,
-                                       viewer.doc.screen.title_rect.right - viewer.doc.screen.title_rect.left,
-                                       viewer.doc.screen.title_rect.bottom - viewer.doc.screen.title_rect.top);
+    screen.title_rect = Rect{title->x, title->y, title->x + title->width, title->y + title->height};
+    screen.title_back_sprite = backing_sprite("title", background->surface, screen.title_rect.left, screen.title_rect.top,
+                                       screen.title_rect.right, screen.title_rect.bottom,
+                                       screen.title_rect.right - screen.title_rect.left,
+                                       screen.title_rect.bottom - screen.title_rect.top);
 }
 
 int load_screen(const char* path) {
+    Page& page = viewer.doc.page;
     if (viewer.doc.screen.setup_mode) viewer.sound_enabled = 0;
     if (viewer.doc.screen.sprite_list) {
         sprite_list_destroy(viewer.doc.screen.sprite_list);
@@ -101,10 +103,10 @@ int load_screen(const char* path) {
         // Everything prepared for the old screen points into the list that is
         // gone: no history entry, shown document or font may be used again.
         history_forget_documents();
-        viewer.doc.page.current_document = nullptr;
+        page.current_document = nullptr;
         document_forget_screen(viewer.doc);
         viewer.doc.screen.line_sprite = nullptr;
-        viewer.doc.page.link_area_count = 0;
+        page.link_area_count = 0;
     }
     if (!display_setup(path)) {
         char message[1200];
@@ -120,7 +122,7 @@ int load_screen(const char* path) {
     screen_definition_load(viewer.doc.screen.sprite_list, path, &start_met);
     if (start_met) {
         viewer.history.depth = 0;
-        viewer.doc.page.redraw_pending = 1;
+        page.redraw_pending = 1;
     }
     platform_timer_start(25);
     viewport_setup(path);
@@ -131,7 +133,7 @@ int load_screen(const char* path) {
     viewer.doc.screen.line_sprite = sprite_add_bitmap(viewer.doc.screen.sprite_list, "linia.jpg", "linia.jpg", 1000, 0, 0, 255);
     font_add_regular(viewer.doc.screen.sprite_list, "dosfont.bmp", "dosfont.bmp");
 
-    viewer.doc.page.scroll_position = 0;
+    page.scroll_position = 0;
     platform_window_show(true);
     viewer.history.depth = 0;
     if (viewer.first_setup == 1) open_link("setupdef.zml");

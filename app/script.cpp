@@ -98,18 +98,21 @@ int key_code(const std::string& name) {
 }
 
 void print_state() {
+    Page& page = viewer.doc.page;
+    InputState& input = viewer.input;
     const char* music = music_current_name();
     std::printf("state doc=%s depth=%d scroll=%d selected=%d bottom=%d links=%d cover=%d "
                 "coveractive=%d sound=%d music=%s dialog=%d\n",
-                viewer.doc.page.current_document && viewer.doc.page.current_document->name ? viewer.doc.page.current_document->name : "-",
-                viewer.history.depth, viewer.doc.page.scroll_position, viewer.doc.page.selected_link, viewer.doc.page.document_bottom, viewer.doc.page.link_area_count,
-                viewer.input.cover_state, viewer.input.cover_active, viewer.sound_enabled, music ? music : "-",
+                page.current_document && page.current_document->name ? page.current_document->name : "-",
+                viewer.history.depth, page.scroll_position, page.selected_link, page.document_bottom, page.link_area_count,
+                input.cover_state, input.cover_active, viewer.sound_enabled, music ? music : "-",
                 search_dialog_is_open() ? 1 : 0);
 }
 
 void print_links() {
-    for (int i = 0; i < viewer.doc.page.link_area_count; i++) {
-        const LinkArea& a = viewer.doc.page.link_areas[i];
+    Page& page = viewer.doc.page;
+    for (int i = 0; i < page.link_area_count; i++) {
+        const LinkArea& a = page.link_areas[i];
         std::printf("link %d %d %d %d %d %d %d %s\n", i, a.left, a.top, a.right, a.bottom, a.selected,
                     a.stay, a.target ? a.target : "-");
     }

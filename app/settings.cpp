@@ -64,23 +64,25 @@ int settings_key_open() {
 }
 
 int settings_key_create() {
-    viewer.settings.settings_key = settings_store_create_key() ? 1 : 0;
-    return viewer.settings.settings_key;
+    Settings& settings = viewer.settings;
+    settings.settings_key = settings_store_create_key() ? 1 : 0;
+    return settings.settings_key;
 }
 
 void settings_read() {
-    read_value("panel", viewer.settings.panel_screen);
-    read_value("fullscreen", viewer.settings.fullscreen_text);
-    viewer.settings.fullscreen = decimal_value(viewer.settings.fullscreen_text);
-    read_value("samplerate", viewer.settings.samplerate_text);
-    read_value("cover", viewer.settings.cover_screen);
-    if (std::strcmp(viewer.settings.samplerate_text, "nosound") == 0) {
+    Settings& settings = viewer.settings;
+    read_value("panel", settings.panel_screen);
+    read_value("fullscreen", settings.fullscreen_text);
+    settings.fullscreen = decimal_value(settings.fullscreen_text);
+    read_value("samplerate", settings.samplerate_text);
+    read_value("cover", settings.cover_screen);
+    if (std::strcmp(settings.samplerate_text, "nosound") == 0) {
         viewer.sound_enabled = 0;
     } else {
-        viewer.settings.sample_rate = decimal_value(viewer.settings.samplerate_text);
-        if (viewer.settings.sample_rate != 44100 && viewer.settings.sample_rate != 22050 && viewer.settings.sample_rate != 11025) viewer.sound_enabled = 0;
+        settings.sample_rate = decimal_value(settings.samplerate_text);
+        if (settings.sample_rate != 44100 && settings.sample_rate != 22050 && settings.sample_rate != 11025) viewer.sound_enabled = 0;
     }
-    read_value("music", viewer.settings.music_file);
+    read_value("music", settings.music_file);
 }
 
 SearchOptionTexts settings_search_options() {
@@ -93,7 +95,8 @@ int settings_write(const char* name, const char* value) {
 }
 
 int settings_matching(const char* value) {
-    const char* texts[] = {viewer.settings.cover_screen, viewer.settings.panel_screen, viewer.settings.music_file, viewer.settings.samplerate_text, viewer.settings.fullscreen_text};
+    Settings& settings = viewer.settings;
+    const char* texts[] = {settings.cover_screen, settings.panel_screen, settings.music_file, settings.samplerate_text, settings.fullscreen_text};
     int n = 0;
     for (const char* t : texts)
         if (std::strcmp(t, value) == 0) n++;
