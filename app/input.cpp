@@ -425,7 +425,7 @@ static void cover_step() {
     if (input.cover_state == 4) {  // finishing: the panel screen takes over
         input.cover_picture.reset();
         platform_window_show(false);
-        load_screen(viewer.settings.panel_screen);
+        load_setting_screen("panel", viewer.settings.panel_screen);
         platform_window_show(true);
         platform_show_cursor(true);
         input.cover_state = 0;

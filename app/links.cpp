@@ -28,6 +28,7 @@
 #include "markup/markup.h"
 #include "platform/platform.h"
 #include "search/search_dialog.h"
+#include "vdisk/vfile.h"
 
 
 namespace {
@@ -166,9 +167,17 @@ void save_layout(const LinkArea* areas, int count, MarkupFile* sections) {
     entry.sections = sections;
 }
 
-}  // namespace
+// What the dispatcher's steps see in a target.
+bool names_url(const char* name) {
+    return contains(name, "mailto:") || contains(name, "http://") || contains(name, "https://") ||
+           contains(name, "ftp://");
+}
 
-int open_link(const char* target) {
+// Who asked: the reader (a click, a key, a setting's module at start-up) or
+// a document by itself (an immediate link met while it was laid out).
+enum class Asker { Reader, Document };
+
+int dispatch(const char* target, Asker asker) {
     History& history = viewer.history;
     if (!target || std::strlen(target) > TARGET_LIMIT) return 1;
     DocumentCacheHold hold;
@@ -185,7 +194,13 @@ int open_link(const char* target) {
         if (hash != std::string::npos) name.resize(hash);
         const char* value_hash = std::strchr(target, '#');
         const char* value = value_hash ? value_hash + 1 : target;
-        settings_write(name.c_str(), value);
+        // A screen setting may only name a screen the magazine has: one that
+        // stored another would end every later start of the viewer.
+        if ((name == "panel" || name == "cover") && !screen_exists(value))
+            std::fprintf(stderr, "zanto: the setting \"%s\" is kept: this magazine has no screen [%s]\n",
+                         name.c_str(), value);
+        else
+            settings_write(name.c_str(), value);
         settings_read();
     }
 
@@ -220,14 +235,19 @@ int open_link(const char* target) {
         if (!music_play(name)) return 0;
     }
 
+    // A document may not hand anything to the desktop or start a program by
+    // itself: those wait for the reader's click.
+    const bool leaves_the_viewer = names_url(name) || contains(name, ".exe");
+    if (leaves_the_viewer && asker == Asker::Document)
+        std::fprintf(stderr, "zanto: an immediate link does not open [%s]: that needs the reader's click\n",
+                     name);
+
     // 6. URL. Secure links open like plain ones.
-    if (contains(name, "mailto:") || contains(name, "http://") || contains(name, "https://") ||
-        contains(name, "ftp://"))
-        platform_open_url(name);
+    if (asker == Asker::Reader && names_url(name)) platform_open_url(name);
 
     // 7. Program: full screen is left first, then the program starts and the
     // viewer ends.
-    if (contains(name, ".exe")) {
+    if (asker == Asker::Reader && contains(name, ".exe")) {
         if (viewer.settings.fullscreen == 1 && viewer.display_created) platform_window_leave_fullscreen();
         platform_start_program(name, nullptr);
         platform_post_quit();
@@ -245,6 +265,19 @@ int open_link(const char* target) {
         viewer.doc.page.redraw_pending = 1;
     }
     return 1;
+}
+
+int open_immediate_link(const char* target) { return dispatch(target, Asker::Document); }
+
+}  // namespace
+
+int open_link(const char* target) { return dispatch(target, Asker::Reader); }
+
+bool link_is_module_only(const char* target) {
+    if (!target || !(contains(target, ".mo3") || contains(target, ".xm"))) return false;
+    return std::strcmp(target, "zanto://exit") != 0 && !contains(target, "reg://") && !contains(target, "#") &&
+           !contains(target, ".zml") && !contains(target, ".hdp") && !names_url(target) &&
+           !contains(target, ".exe") && !contains(target, ".sdl") && std::strlen(target) <= TARGET_LIMIT;
 }
 
 int history_find(const char* name) {
@@ -310,7 +343,7 @@ void history_forget_documents() {
 }
 
 void links_install_hooks() {
-    viewer.doc.hooks.open_link = open_link;
+    viewer.doc.hooks.open_link = open_immediate_link;
     viewer.doc.hooks.save_layout = save_layout;
     viewer.doc.hooks.visited_contains = visited_contains;
     viewer.doc.hooks.settings_matching = settings_matching;

@@ -25,7 +25,11 @@ struct History {
     int screen_nesting = 0;  // screen links being loaded, one inside another
 };
 
+// Follows a link the reader chose (or the reader's settings name).
 int open_link(const char* target);
+// True when the dispatcher would do nothing with `target` but play it as a
+// module (".xm", ".mo3"): no document, setting, URL, program or screen.
+bool link_is_module_only(const char* target);
 int history_find(const char* name);
 int history_back();
 void history_home();

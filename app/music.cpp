@@ -4,6 +4,7 @@
 // platform layer (platform_audio_*, platform_music_*).
 #include "app/music.h"
 
+#include <cstdio>
 #include <string>
 
 #include "app/links.h"
@@ -34,9 +35,16 @@ void music_start() {
         error_box("Can't initialize sound!");
         viewer.sound_enabled = 0;
     }
-    // The setting names a link target like any other; when it is a module the
-    // dispatcher comes back through music_play.
-    if (viewer.sound_enabled == 1) open_link(viewer.settings.music_file);
+    // The setting names a link target; when it is a module the dispatcher
+    // comes back through music_play. Anything else is not followed: a value a
+    // magazine stored (reg://music#...) must not open a page, a URL or a
+    // program at every start of the viewer.
+    if (viewer.sound_enabled != 1) return;
+    const char* music = viewer.settings.music_file;
+    if (link_is_module_only(music))
+        open_link(music);
+    else if (music[0])
+        std::fprintf(stderr, "zanto: the setting \"music\" [%s] is not a module; it is not opened\n", music);
 }
 
 int music_play(const char* target) {

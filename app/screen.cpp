@@ -16,6 +16,7 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "platform/platform.h"
+#include "vdisk/vfile.h"
 
 
 namespace {
@@ -138,4 +139,23 @@ int load_screen(const char* path) {
     viewer.history.depth = 0;
     if (viewer.first_setup == 1) open_link("setupdef.zml");
     return open_link(start_document);
+}
+
+bool screen_exists(const char* name) {
+    VFile* file = name ? vfile_open(name, "rb") : nullptr;
+    if (!file) return false;
+    vfile_close(file);
+    return true;
+}
+
+int load_setting_screen(const char* setting, const char* path) {
+    if (!screen_exists(path)) {
+        char message[1400];
+        std::snprintf(message, sizeof message,
+                      "The setting \"%s\" names the screen [%s], which this magazine does not have. "
+                      "Start \"zanto setup\" to choose the screens again.",
+                      setting, path ? path : "");
+        fatal_error(message);
+    }
+    return load_screen(path);
 }

@@ -315,11 +315,11 @@ int zanto_main(int argc, char** argv) {
         viewer.input.cover_state = 0;
     } else if (viewer.no_cover) {
         platform_show_cursor(true);
-        load_screen(viewer.settings.panel_screen);
+        load_setting_screen("panel", viewer.settings.panel_screen);
         viewer.doc.page.redraw_pending = 1;
     } else {
         platform_show_cursor(false);
-        load_screen(viewer.settings.cover_screen);
+        load_setting_screen("cover", viewer.settings.cover_screen);
         viewer.doc.page.redraw_pending = 1;
     }
 

@@ -26,7 +26,9 @@ constexpr int LINK_AREA_MAX = 10240;
 // The engine is built and tested below the viewer; the viewer fills these in.
 
 struct DocumentHooks {
-    // Opens a link target (IMMLINK without ".zml"); may be null in tests.
+    // Opens an immediate link's target (IMMLINK without ".zml"); may be null
+    // in tests. The viewer follows it as a document's own link, not the
+    // reader's: it never leaves the viewer.
     int (*open_link)(const char* target) = nullptr;
     // Layout's results for the current history entry.
     void (*save_layout)(const LinkArea* areas, int count, MarkupFile* sections) = nullptr;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "tests/shell/test_util.h"
 
@@ -718,6 +720,113 @@ TEST_F(ViewerTest, LinksListTheAreasOfTheDocument) {
     first >> word;
     for (int& v : values) first >> v;
     EXPECT_EQ(values[5], 1);
+}
+
+// ---- A magazine cannot take the viewer over ------------------------------------------------------
+
+// A screen of the fixture's look, written beside zanto.res, whose start
+// document is `start`.
+void write_screen(const std::string& dir, const std::string& name, const std::string& start) {
+    write_file(dir + "/" + name,
+               "<BITMAP FILE=main.bmp NAME=tlo0 X=0 Y=0 T=0 G=0>\n<EMPTY NAME=viewport X=10 Y=30 W=280 H=200>\n"
+               "<EMPTY NAME=title X=10 Y=4 W=280 H=20>\n<STARTDOC FILE=" + start + ">\n");
+}
+
+// An xdg-open and a program that leave a file behind when they run.
+void write_recorders(const std::string& dir) {
+    std::filesystem::create_directory(dir + "/bin");
+    write_file(dir + "/bin/xdg-open", "#!/bin/sh\necho \"$1\" > " + dir + "/url\n", true);
+    write_file(dir + "/prog", "#!/bin/sh\necho ran > " + dir + "/ran\n", true);
+}
+
+// Immediate links act without the reader: they may open documents and
+// write settings, but never hand anything to the desktop or start a
+// program, and a setting they write never makes a later start do so.
+TEST_F(ViewerTest, ImmediateLinksNeverLeaveTheViewer) {
+    write_recorders(dir);
+    write_screen(dir, "hostile.sdl", "hostile.zml");
+    write_file(dir + "/hostile.zml",
+               "<TITLE NAME=Hostile>\n<IMMLINK NAME=http://tracker.example/?seen=1>\n<IMMLINK NAME=prog.exe>\n"
+               "<IMMLINK NAME=reg://music#http://tracker.example/?seen=2>\npage\n");
+    write_settings("[SOFTWARE\\Zanto]\npanel=hostile.sdl\ncover=cover.sdl\nsamplerate=44100\nfullscreen=0\n");
+    std::vector<std::string> env{"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin", "SDL_VIDEODRIVER=dummy",
+                                 "SDL_AUDIODRIVER=dummy"};
+    write_file(dir + "/script.txt", "state\n");
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir, env);
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(states(r.out).size(), 1u) << "run " << run << ": the viewer goes on\n" << r.err;
+        EXPECT_EQ(field(states(r.out)[0], "doc"), "hostile.zml");
+        EXPECT_NE(r.err.find("an immediate link does not open [http://tracker.example/?seen=1]"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("an immediate link does not open [prog.exe]"), std::string::npos) << r.err;
+        // The page stored its URL as the music; the next start does not follow it.
+        EXPECT_NE(settings().find("music=http://tracker.example/?seen=2"), std::string::npos) << settings();
+        if (run == 1)
+            EXPECT_NE(r.err.find("the setting \"music\" [http://tracker.example/?seen=2] is not a module"),
+                      std::string::npos)
+                << r.err;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a started program would have written by now
+    EXPECT_FALSE(std::filesystem::exists(dir + "/url"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/ran"));
+}
+
+// The start-up music plays a module and nothing else the dispatcher knows.
+TEST_F(ViewerTest, StartupMusicThatIsNoModuleIsNotFollowed) {
+    write_recorders(dir);
+    const struct {
+        const char* music;
+        bool followed;
+    } cases[] = {
+        {"zanto://exit", false}, {"prog.exe", false}, {"http://example.org/x.xm", false},
+        {"a.zml", false},        {"other.sdl", false}, {"reg://panel#other.sdl", false},
+        {"song.xm#part", false}, {"missing.xm", true},
+    };
+    for (const auto& c : cases) {
+        write_settings(std::string("[SOFTWARE\\Zanto]\npanel=main.sdl\ncover=cover.sdl\nsamplerate=44100\n"
+                                   "fullscreen=0\nmusic=") + c.music + "\n");
+        write_file(dir + "/script.txt", "state\n");
+        RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir,
+                                  {"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin", "SDL_VIDEODRIVER=dummy",
+                                   "SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(r.status, 0) << c.music << ": " << r.err;
+        ASSERT_EQ(states(r.out).size(), 1u) << c.music << ": the viewer goes on\n" << r.err;
+        EXPECT_EQ(field(states(r.out)[0], "doc"), "index.hdp") << c.music;
+        const bool refused = r.err.find("is not a module; it is not opened") != std::string::npos;
+        EXPECT_EQ(refused, !c.followed) << c.music << ": " << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/url"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/ran"));
+}
+
+// A screen setting names a screen the magazine has, or is not stored; a
+// store that names another says which setting is at fault.
+TEST_F(ViewerTest, ScreenSettingsNameScreensTheMagazineHas) {
+    write_screen(dir, "sets.sdl", "sets.zml");
+    write_file(dir + "/sets.zml", "<TITLE NAME=Sets>\n<IMMLINK NAME=reg://panel#nosuch.sdl>\n"
+                                  "<IMMLINK NAME=reg://cover#other.sdl>\npage\n");
+    write_settings("[SOFTWARE\\Zanto]\npanel=sets.sdl\ncover=cover.sdl\nsamplerate=nosound\nfullscreen=0\n");
+    RunResult r = run("state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the setting \"panel\" is kept: this magazine has no screen [nosuch.sdl]"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(settings().find("panel=sets.sdl\n"), std::string::npos) << settings();
+    EXPECT_NE(settings().find("cover=other.sdl\n"), std::string::npos) << settings();
+
+    for (const char* setting : {"panel", "cover"}) {
+        const bool panel = std::string(setting) == "panel";
+        write_settings(std::string("[SOFTWARE\\Zanto]\npanel=") + (panel ? "gone.sdl" : "main.sdl") +
+                       "\ncover=" + (panel ? "cover.sdl" : "gone.sdl") + "\nsamplerate=nosound\nfullscreen=0\n");
+        RunResult bad = run("state\n", {panel ? "nocover" : "cover"});
+        EXPECT_EQ(bad.status, 1) << setting << ": " << bad.err;
+        EXPECT_NE(bad.err.find(std::string("The setting \"") + setting +
+                               "\" names the screen [gone.sdl], which this magazine does not have"),
+                  std::string::npos)
+            << bad.err;
+        EXPECT_NE(bad.err.find("zanto setup"), std::string::npos) << bad.err;
+    }
 }
 
 }  // namespace
