@@ -173,6 +173,14 @@ bool names_url(const char* name) {
            contains(name, "ftp://");
 }
 
+// Only a target that is a web or mail address from its first character goes
+// to the desktop: "-http://x" or "file:///etc/passwd?http://" merely name one.
+bool is_url(const char* name) {
+    for (const char* scheme : {"mailto:", "http://", "https://", "ftp://"})
+        if (std::strncmp(name, scheme, std::strlen(scheme)) == 0) return true;
+    return false;
+}
+
 // Who asked: the reader (a click, a key, a setting's module at start-up) or
 // a document by itself (an immediate link met while it was laid out).
 enum class Asker { Reader, Document };
@@ -243,7 +251,12 @@ int dispatch(const char* target, Asker asker) {
                      name);
 
     // 6. URL. Secure links open like plain ones.
-    if (asker == Asker::Reader && names_url(name)) platform_open_url(name);
+    if (asker == Asker::Reader && names_url(name)) {
+        if (is_url(name))
+            platform_open_url(name);
+        else
+            std::fprintf(stderr, "zanto: [%s] is not a web or mail address; it is not opened\n", name);
+    }
 
     // 7. Program: full screen is left first, then the program starts and the
     // viewer ends.

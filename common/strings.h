@@ -1,5 +1,6 @@
-// Substring search shared by every module.
+// Substring search shared by every module, and text made safe to print.
 #pragma once
+#include <string>
 
 // Index of the first occurrence of `pattern` in `text`, comparing bytes
 // exactly, or -1. A plain search from the left: after a mismatch the
@@ -15,3 +16,8 @@ int find_substring_ci(const char* pattern, const char* text);
 // `pattern` with ASCII letters in any case, without reading the text past
 // the pattern's length (archive names are looked up this way).
 bool begins_with_ci(const char* pattern, const char* text);
+
+// `text` as a terminal may show it: every control byte (below 0x20, and
+// 0x7F) is written as an escape, \n, \r, \t or \xHH, so that a name read
+// from a file can neither start a new line nor send the terminal a command.
+std::string escape_controls(const std::string& text);

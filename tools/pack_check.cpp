@@ -897,7 +897,8 @@ std::vector<CheckProblem> check_magazine() {
 std::string format_problem(const CheckProblem& p) {
     std::string s = p.member + (p.error ? ": error: " : ": warning: ");
     if (!p.where.empty()) s += p.where + ": ";
-    return s + p.message;
+    // Names and values come from the archive: one problem stays one line.
+    return escape_controls(s + p.message);
 }
 
 static const char* const check_help =

@@ -284,7 +284,7 @@ int cmd_create(int argc, char** argv) {
                 std::fprintf(stderr,
                              "zanto-pack: create: warning: member \"%s\" can never be opened: the earlier member "
                              "\"%s\" starts with its name\n",
-                             members[i].name.c_str(), members[j].name.c_str());
+                             escape_controls(members[i].name).c_str(), escape_controls(members[j].name).c_str());
                 break;
             }
 
@@ -303,7 +303,7 @@ int cmd_list(int argc, char** argv) {
     if (!mount_or_say("list", argv[1])) return 1;
     for (int i = 0; i < vdisk_entry_count(); ++i) {
         const DirectoryEntry* e = vdisk_entry(i);
-        std::printf("%u\t%u\t%s\n", e->size, e->offset, e->name);
+        std::printf("%u\t%u\t%s\n", e->size, e->offset, escape_controls(e->name).c_str());
     }
     vdisk_unmount();
     return 0;
@@ -337,7 +337,7 @@ int cmd_extract(int argc, char** argv) {
         std::string bytes((const char*)vdisk_member_data(i), e->size);
         std::string error;
         if (!write_atomically(dir / e->name, bytes, error)) {
-            fail("extract", (dir / e->name).string() + ": " + error);
+            fail("extract", escape_controls((dir / e->name).string()) + ": " + error);
             status = 1;
         }
     }

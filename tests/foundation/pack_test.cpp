@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "fixture.h"
 #include "vdisk/archive_write.h"
@@ -40,6 +41,16 @@ protected:
 
     void mkdir(const std::string& name) { std::filesystem::create_directories(dir.path / name); }
 };
+
+// A member name that holds a line break and a terminal command is listed
+// escaped: one member, one line, no colour.
+TEST_F(Pack, ListEscapesControlBytesOfNames) {
+    std::string bytes = archive_image({{"evil\n0\t0\tforged.zml\x1b[31m", "x"}, {"ok.zml", "y"}});
+    std::ofstream(dir.file("evil.res"), std::ios::binary) << bytes;
+    Result r = run({"list", "evil.res"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\t0\tevil\\n0\\t0\\tforged.zml\\x1B[31m\n1\t1\tok.zml\n");
+}
 
 TEST_F(Pack, CreateListVerify) {
     dir.write("cover.zml", "<b>cover</b>");

@@ -47,4 +47,21 @@ TEST(Strings, SearchTable) {
     }
 }
 
+// Names read from archives are printed with their control bytes escaped.
+TEST(Strings, EscapeControls) {
+    const struct {
+        std::string text, shown;
+    } table[] = {
+        {"plain name.zml", "plain name.zml"},
+        {"a\nb", "a\\nb"},
+        {"a\rb\tc", "a\\rb\\tc"},
+        {"\x1b[31mred", "\\x1B[31mred"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7F"},
+        {"back\\slash and \xB9\xE6", "back\\slash and \xB9\xE6"},  // only control bytes change
+        {"", ""},
+    };
+    for (const auto& c : table) EXPECT_EQ(escape_controls(c.text), c.shown) << c.shown;
+}
+
 }  // namespace

@@ -829,4 +829,31 @@ TEST_F(ViewerTest, ScreenSettingsNameScreensTheMagazineHas) {
     }
 }
 
+// Only a target that begins with a web or mail scheme goes to the desktop;
+// one that merely names a scheme somewhere is refused with a line.
+TEST_F(ViewerTest, OnlyTargetsThatBeginWithASchemeGoToTheDesktop) {
+    write_recorders(dir);
+    write_screen(dir, "urls.sdl", "urls.zml");
+    const std::vector<std::string> refused = {"-http://x.example/", "file:///etc/passwd?http://",
+                                              "data:mailto:someone"};
+    std::string page = "<TITLE NAME=Urls>\n";
+    for (const std::string& t : refused) page += "<LINK NAME=" + t + ">go</LINK><B>\n";
+    write_file(dir + "/urls.zml", page);
+    write_settings("[SOFTWARE\\Zanto]\npanel=urls.sdl\ncover=cover.sdl\nsamplerate=nosound\nfullscreen=0\n");
+    std::vector<std::string> env{"ZANTO_CONFIG_DIR=" + config, "PATH=" + dir + "/bin", "SDL_VIDEODRIVER=dummy"};
+    write_file(dir + "/script.txt", "links\n");
+    RunResult listing = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir, env);
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    for (const std::string& t : refused) {
+        write_file(dir + "/script.txt", click(find_link(listing.out, t)) + "state\n");
+        RunResult r = run_program(ZANTO, {"--script", dir + "/script.txt", "nocover"}, dir, env);
+        EXPECT_EQ(r.status, 0) << t << ": " << r.err;
+        EXPECT_EQ(states(r.out).size(), 1u) << t;
+        EXPECT_NE(r.err.find("[" + t + "] is not a web or mail address; it is not opened"), std::string::npos)
+            << t << ": " << r.err;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/url"));
+}
+
 }  // namespace
