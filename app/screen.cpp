@@ -71,13 +71,24 @@ int display_setup(const char* path) {
     return 1;
 }
 
+namespace {
+
+// A screen's numbers may be anything a file can hold: an area's edges are
+// held within a billion pixels, where every sum made of them stays in range.
+int32_t screen_edge(int64_t value) {
+    constexpr int64_t limit = 1000000000;
+    return int32_t(value > limit ? limit : value < -limit ? -limit : value);
+}
+
+}  // namespace
+
 void viewport_setup(const char* path) {
     Screen& screen = viewer.doc.screen;
     Sprite* area = required_sprite(path, "viewport");
-    screen.viewport.left = area->x;
-    screen.viewport.top = area->y;
-    screen.viewport.right = area->x + area->width;
-    screen.viewport.bottom = area->y + area->height;
+    screen.viewport.left = screen_edge(area->x);
+    screen.viewport.top = screen_edge(area->y);
+    screen.viewport.right = screen_edge(int64_t(area->x) + area->width);
+    screen.viewport.bottom = screen_edge(int64_t(area->y) + area->height);
     screen.viewport.width = screen.viewport.right - screen.viewport.left;
     screen.viewport.height = screen.viewport.bottom - screen.viewport.top;
     screen.viewport.clip = Rect{screen.viewport.left, screen.viewport.top, screen.viewport.right, screen.viewport.bottom + 1};
@@ -88,7 +99,8 @@ void viewport_setup(const char* path) {
                                  screen.viewport.right - screen.viewport.left, screen.viewport.bottom + 1 - screen.viewport.top);
 
     Sprite* title = required_sprite(path, "title");
-    screen.title_rect = Rect{title->x, title->y, title->x + title->width, title->y + title->height};
+    screen.title_rect = Rect{screen_edge(title->x), screen_edge(title->y), screen_edge(int64_t(title->x) + title->width),
+                             screen_edge(int64_t(title->y) + title->height)};
     screen.title_back_sprite = backing_sprite("title", background->surface, screen.title_rect.left, screen.title_rect.top,
                                        screen.title_rect.right, screen.title_rect.bottom,
                                        screen.title_rect.right - screen.title_rect.left,

@@ -856,4 +856,27 @@ TEST_F(ViewerTest, OnlyTargetsThatBeginWithASchemeGoToTheDesktop) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/url"));
 }
 
+// Areas whose numbers reach past what 32 bits hold are read without
+// overflow (the sanitizer build stops at any): the reader can still page,
+// jump and follow links on such a screen.
+TEST_F(ViewerTest, ScreenAreasBeyondThirtyTwoBitsAreReadSafely) {
+    const char* const areas[] = {
+        "<EMPTY NAME=viewport X=0 Y=2147483647 W=10 H=99999999999>\n<EMPTY NAME=title X=10 Y=4 W=280 H=20>\n",
+        "<EMPTY NAME=viewport X=-2147483648 Y=-2147483648 W=4294967295 H=4294967295>\n"
+        "<EMPTY NAME=title X=2147483647 Y=2147483647 W=2147483647 H=2147483647>\n",
+        "<EMPTY NAME=viewport X=10 Y=30 W=-99999999999 H=-5>\n<EMPTY NAME=title X=10 Y=4 W=280 H=20>\n",
+    };
+    write_file(dir + "/far.zml", "<TITLE NAME=Far>\n<LINK NAME=a.zml>alpha</LINK> words <P> more <PAGE START=50 END=100 Y=20>"
+                                 "<DOTS>x</DOTS><IMG NAME=menu.bmp ALIGN=left> end\n");
+    write_settings("[SOFTWARE\\Zanto]\npanel=far.sdl\ncover=cover.sdl\nsamplerate=nosound\nfullscreen=0\n");
+    for (const char* area : areas) {
+        write_file(dir + "/far.sdl", std::string("<BITMAP FILE=main.bmp NAME=tlo0 X=0 Y=0 T=0 G=0>\n") + area +
+                                         "<PROGRESSBAR FILE=bar.bmp NAME=page X=10 Y=232 T=0 G=0>\n"
+                                         "<STARTDOC FILE=far.zml>\n");
+        RunResult r = run("state\nkey PageDown\nkey End\nkey Down\nkey Enter\nkey Home\nwheel -1\nlinks\nstate\n");
+        EXPECT_EQ(r.status, 0) << area << r.err;
+        EXPECT_EQ(states(r.out).size(), 2u) << area << r.out << r.err;
+    }
+}
+
 }  // namespace
