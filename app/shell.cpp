@@ -83,10 +83,23 @@ void history_not_written(int error) {
     std::fprintf(stderr, "zanto: cannot write %s: %s\n", HISTORY_PATH, std::strerror(error ? error : EIO));
 }
 
+// history.log is there (a file, or a link to one) but cannot be read: its
+// names are not lost by writing this session's over them. errno says why.
+bool history_log_unreadable() {
+    struct stat st;
+    if (lstat(HISTORY_PATH, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    FILE* f = std::fopen(HISTORY_PATH, "rb");
+    if (!f) return true;
+    std::fclose(f);
+    return false;
+}
+
 // Writes the visited list: each name followed by CR LF. The list goes into a
 // temporary file in the working directory that is then renamed over the old
 // one, so a crash while writing never loses the reader's list.
 void write_history() {
+    // A list that could not be read is not replaced by this session's names.
+    if (viewer.history_log_unreadable) return;
     char name[] = "history.log.XXXXXX";
     int fd = mkstemp(name);
     if (fd < 0) {
@@ -261,6 +274,16 @@ int zanto_main(int argc, char** argv) {
     viewer.doc.screen.sprite_list = nullptr;
     viewer.visited = markup_file_new(HISTORY_PATH);
     markup_parse(viewer.visited);
+    if (history_log_unreadable()) {
+        std::fprintf(stderr,
+                     "zanto: cannot read %s: %s; it is left as it is, and the documents read now are not kept\n",
+                     HISTORY_PATH, std::strerror(errno));
+        viewer.history_log_unreadable = true;
+    }
+    // What a killed run left half written goes; a run writing right now
+    // keeps its file (only temporaries a minute old are taken).
+    platform_remove_stale_temporaries(".", HISTORY_PATH, 60);
+    settings_store_remove_stale_temporaries();
 
     // 4. The mode.
     viewer.doc.screen.setup_mode = argument_text == "setup" ? 1 : 0;

@@ -110,6 +110,15 @@ bool platform_start_program(const char* target, const char* argument);
 // directory).
 std::string platform_resolve_program(const char* target);
 
+// ---- Files written atomically ----------------------------------------------
+
+// A file written atomically goes to `NAME.XXXXXX` first (mkstemp) and is
+// renamed over NAME. A run killed in between leaves that temporary behind;
+// this removes, in `folder`, the regular files named `base` + "." + six
+// letters or digits that are at least `min_age_seconds` old (younger ones
+// may belong to a run writing right now). Returns how many went.
+int platform_remove_stale_temporaries(const std::string& folder, const std::string& base, int min_age_seconds);
+
 // ---- Settings store -------------------------------------------------------
 
 // The folder: $ZANTO_CONFIG_DIR, else $XDG_CONFIG_HOME/zanto, else ~/.config/zanto.
@@ -123,6 +132,8 @@ bool settings_store_create_key();
 bool settings_store_read(const std::string& name, std::string* value);
 // Writes value `name` exactly (any bytes); the file is replaced atomically.
 bool settings_store_write(const std::string& name, const std::string& value);
+// Removes the temporaries of settings writes that a killed run left.
+void settings_store_remove_stale_temporaries();
 
 // ---- Music ----------------------------------------------------------------
 

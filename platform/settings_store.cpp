@@ -16,6 +16,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cctype>
+#include <ctime>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -226,4 +229,30 @@ bool settings_store_write(const std::string& name, const std::string& value) {
         std::fprintf(stderr, "zanto: cannot save the setting %s in %s: %s\n", name.c_str(), path.c_str(),
                      std::strerror(errno));
     return written;
+}
+
+int platform_remove_stale_temporaries(const std::string& folder, const std::string& base, int min_age_seconds) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 || name[base.size()] != '.')
+            continue;
+        bool ours = true;
+        for (size_t i = base.size() + 1; i < name.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(name[i]))) ours = false;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (!ours || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < min_age_seconds) continue;
+        if (unlink(path.c_str()) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
+
+void settings_store_remove_stale_temporaries() {
+    platform_remove_stale_temporaries(settings_store_dir(), FILE_NAME, 60);
 }

@@ -879,4 +879,46 @@ TEST_F(ViewerTest, ScreenAreasBeyondThirtyTwoBitsAreReadSafely) {
     }
 }
 
+// A history.log that is there but cannot be read (here: a link to nothing)
+// is left as it is, and the run says so.
+TEST_F(ViewerTest, AnUnreadableHistoryIsLeftAlone) {
+    write_settings();
+    std::filesystem::create_symlink(dir + "/elsewhere/history.log", dir + "/history.log");
+    const Links& links = fixture_links();
+    RunResult r = run(click(find_link(links.index, "a.zml")) + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zanto: cannot read history.log: No such file or directory; it is left as it is"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/history.log"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir + "/history.log"), dir + "/elsewhere/history.log");
+}
+
+// Temporaries a killed run left (history.log.XXXXXX beside the magazine,
+// settings.ini.XXXXXX in the settings folder) go at the next start; young
+// ones, and files that only look alike, stay.
+TEST_F(ViewerTest, TemporariesOfAKilledRunAreRemoved) {
+    write_settings();
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    const struct {
+        std::string path;
+        bool old, stays;
+    } files[] = {
+        {dir + "/history.log.Ab12Cd", true, false},
+        {config + "/settings.ini.x9Y8z7", true, false},
+        {dir + "/history.log.Yz34Wx", false, true},      // young: a run may be writing it
+        {dir + "/history.log.ab", true, true},           // not our pattern
+        {dir + "/history.log.ab-cd1", true, true},       // not letters and digits
+        {dir + "/notes.log.Ab12Cd", true, true},         // another name
+        {config + "/history.log.Qq11Rr", true, true},   // not in its folder
+    };
+    for (const auto& f : files) {
+        write_file(f.path, "partial");
+        if (f.old) std::filesystem::last_write_time(f.path, old);
+    }
+    RunResult r = run("state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(f.path), f.stays) << f.path;
+}
+
 }  // namespace
