@@ -37,6 +37,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "vdisk/vdisk.h"
 #include "vdisk/vfile.h"
 
 namespace {
@@ -680,38 +681,40 @@ struct ScanSink {
     bool done(MarkupNode* n) { return visit(n, context); }
 };
 
+// Runs the tokenizer over bytes already in memory into `sink`. `member`:
+// the bytes are an archive member's (member end-of-file rules, and `wanted`
+// sees them first); else a real file's, read to its end.
+template <class Sink>
+bool run_bytes(const unsigned char* bytes, size_t size, bool member, Sink& sink, MarkupBytesCheck wanted,
+               void* context) {
+    Tokenizer t;
+    t.src.bytes = bytes;
+    t.src.size = size;
+    t.src.host = !member;
+    if (member && wanted && !wanted(bytes, size, context)) return true;
+    detect_encoding(t.src.bytes, t.src.size, t.convert);
+    t.identity = true;
+    for (int b = 0; b < 256; ++b)
+        if (t.convert[b] != b) t.identity = false;
+    return tokenize(t, sink);
+}
+
 // Opens `name` and runs the tokenizer over it into `sink`. 1 on success, 0
 // when it cannot be opened (or, for a real file, read).
 template <class Sink>
 int run_parse(const char* name, Sink& sink, bool* ok, MarkupBytesCheck wanted = nullptr, void* context = nullptr) {
     VFile* f = vfile_open(name, "rb");
     if (!f) return 0;
-
-    Tokenizer t;
-    std::vector<unsigned char> host_bytes;
     if (f->is_host) {
+        std::vector<unsigned char> host_bytes;
         if (!read_host_file(f, host_bytes)) {
             vfile_close(f);
             return 0;
         }
-        t.src.bytes = host_bytes.data();
-        t.src.size = host_bytes.size();
-        t.src.host = true;
+        *ok = run_bytes(host_bytes.data(), host_bytes.size(), false, sink, wanted, context);
     } else {
-        t.src.bytes = f->data;
-        t.src.size = f->size > 0 ? size_t(f->size) : 0;
-        if (wanted && !wanted(t.src.bytes, t.src.size, context)) {
-            vfile_close(f);
-            *ok = true;
-            return 1;
-        }
+        *ok = run_bytes(f->data, f->size > 0 ? size_t(f->size) : 0, true, sink, wanted, context);
     }
-    detect_encoding(t.src.bytes, t.src.size, t.convert);
-    t.identity = true;
-    for (int b = 0; b < 256; ++b)
-        if (t.convert[b] != b) t.identity = false;
-
-    *ok = tokenize(t, sink);
     vfile_close(f);
     return 1;
 }
@@ -748,6 +751,17 @@ int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupByte
     ScanSink sink{visit, context, MarkupNode{}, {}, 0};
     bool ok = false;
     return run_parse(name, sink, &ok, wanted, context);
+}
+
+int markup_scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {
+    const DirectoryEntry* entry = vdisk_entry(index);
+    if (!entry || !visit) return 0;
+    // The size as vfile_open gives it to a member handle (an int), so the
+    // bytes walked are those markup_scan would walk for the same member.
+    const int size = int(entry->size);
+    ScanSink sink{visit, context, MarkupNode{}, {}, 0};
+    run_bytes(vdisk_member_data(index), size > 0 ? size_t(size) : 0, true, sink, wanted, context);
+    return 1;
 }
 
 MarkupNode* markup_node_append(MarkupFile* file) {

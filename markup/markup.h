@@ -104,6 +104,11 @@ using MarkupVisitor = bool (*)(const MarkupNode* node, void* context);
 // of a real file); when it answers false the member is not parsed.
 using MarkupBytesCheck = bool (*)(const unsigned char* bytes, size_t size, void* context);
 int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupBytesCheck wanted = nullptr);
+// markup_scan of archive member `index` itself, without looking its name up
+// in the directory (a lookup by name takes the first member whose name
+// begins with it, which may be an earlier one). 0 when there is no such
+// member.
+int markup_scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted = nullptr);
 
 // True (the default): running text is tokenized many bytes at a time.
 // False: every byte goes through the character reader and the delimiter

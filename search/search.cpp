@@ -5,6 +5,7 @@
 // archive directory.
 #include "search/search.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -20,6 +21,7 @@
 SearchState search_state;
 
 bool search_skip_by_raw_bytes = true;
+bool search_by_directory_index = true;
 
 const char SEARCH_HIDDEN_WORD[] = "quiet nooks";
 const char SEARCH_HIDDEN_TARGET[] = "index.hdp";
@@ -147,8 +149,9 @@ bool text_node_hits(const Query& q, const char* node_text) {
 // text at all. That can be told from a member's raw bytes, without parsing:
 // every byte of a word, a preformatted line or an attribute value comes from
 // the same byte in the file, except for three changes the parser makes.
-//  - Entities and tabs: they produce '"', '<', '>', '&' and blanks, so a
-//    text holding one of these is never filtered.
+//  - Entities, tabs and line ends: they produce '"', '<', '>', '&' and
+//    blanks, so these characters of the text are not looked for; the
+//    stretches between them are (see RawPiece).
 //  - Polish letters of code pages 852 and Mazovia become code page 1250: a
 //    1250 letter may stand in the file as its 852 or Mazovia code. Only
 //    these 18 letters change, and only into the 1250 row.
@@ -166,15 +169,37 @@ const unsigned char kPolishRows[3][18] = {
     {0xA5, 0xC6, 0xCA, 0xA3, 0xD1, 0xD3, 0x8C, 0xAF, 0x8F, 0xB9, 0xE6, 0xEA, 0xB3, 0xF1, 0xF3, 0x9C, 0xBF, 0x9F},
 };
 
-// For each position of the text, the raw bytes that can become its byte.
-struct RawPattern {
+// A text is cut into pieces at the characters entities, tabs and line ends
+// can produce (blank, '"', '<', '>', '&'); everything between two of them in
+// a hit comes byte for byte from one stretch of the raw bytes. A hit lies in
+// one word, preformatted line or AUTHOR name, which the parser makes from
+// the file's bytes in their order, so the pieces of a hit stand in the raw
+// bytes one after the other, in the text's order.
+struct RawPiece {
+    // For each position of the piece, the raw bytes that can become its byte.
     std::vector<std::array<bool, 256>> accepts;
+    // The bytes position 0 and 1 accept (at most three: either ASCII case,
+    // or a 1250 letter with its 852 and Mazovia codes); 0 when fewer.
+    unsigned char first[2][3] = {};
+};
+struct RawPattern {
+    std::vector<RawPiece> pieces;
 };
 
+bool is_made_by_parser(unsigned char c) { return c == ' ' || c == '"' || c == '<' || c == '>' || c == '&'; }
+
 bool make_raw_pattern(const std::string& wanted, RawPattern* pattern) {
-    pattern->accepts.clear();
+    pattern->pieces.clear();
+    RawPiece piece;
+    auto finish = [&] {
+        if (!piece.accepts.empty()) pattern->pieces.push_back(piece);
+        piece = RawPiece{};
+    };
     for (unsigned char c : wanted) {
-        if (c == ' ' || c == '"' || c == '<' || c == '>' || c == '&') return false;
+        if (is_made_by_parser(c)) {
+            finish();
+            continue;
+        }
         std::array<bool, 256> a{};
         a[c] = true;
         if (c >= 'a' && c <= 'z') a[c - 32] = true;
@@ -184,25 +209,130 @@ bool make_raw_pattern(const std::string& wanted, RawPattern* pattern) {
             a[kPolishRows[0][k]] = true;
             a[kPolishRows[1][k]] = true;
         }
-        pattern->accepts.push_back(a);
+        size_t at = piece.accepts.size();
+        if (at < 2) {
+            int n = 0;
+            // Never more than three bytes (see above); the bound only keeps
+            // the array safe.
+            for (int b = 0; b < 256 && n < 3; ++b)
+                if (a[b]) piece.first[at][n++] = (unsigned char)b;
+            // A byte 0 stands for "none": one accepted byte repeats instead.
+            for (; n < 3; ++n) piece.first[at][n] = piece.first[at][0];
+        }
+        piece.accepts.push_back(a);
     }
-    return !pattern->accepts.empty();
+    finish();
+    return !pattern->pieces.empty();
 }
 
+// The first position at or after `from` where `piece` stands in the raw
+// bytes, or `size` when it stands nowhere.
+size_t raw_find(const unsigned char* data, size_t size, size_t from, const RawPiece& piece) {
+    const size_t n = piece.accepts.size();
+    if (n > size || from > size - n) return size;
+    const size_t last = size - n;
+    size_t i = from;
+    auto matches_at = [&](size_t at) {
+        size_t k = 0;
+        while (k < n && piece.accepts[k][data[at + k]]) ++k;
+        return k == n;
+    };
+#if defined(__SSE2__)
+    // Sixteen candidate positions at a time: those whose byte (and the next
+    // one's) is accepted by the piece's first (and second) position.
+    const int second = n >= 2 ? 1 : 0;
+    const __m128i a0 = _mm_set1_epi8(char(piece.first[0][0])), a1 = _mm_set1_epi8(char(piece.first[0][1])),
+                  a2 = _mm_set1_epi8(char(piece.first[0][2]));
+    const __m128i b0 = _mm_set1_epi8(char(piece.first[second][0])),
+                  b1 = _mm_set1_epi8(char(piece.first[second][1])),
+                  b2 = _mm_set1_epi8(char(piece.first[second][2]));
+    for (; i + 16 + size_t(second) <= size && i <= last; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + second));
+        __m128i x = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, a1)), _mm_cmpeq_epi8(v, a2));
+        __m128i y = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, b0), _mm_cmpeq_epi8(w, b1)), _mm_cmpeq_epi8(w, b2));
+        for (unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(x, y))); m; m &= m - 1) {
+            size_t at = i + size_t(__builtin_ctz(m));
+            if (at > last) return size;
+            if (matches_at(at)) return at;
+        }
+    }
+#endif
+    for (; i <= last; ++i)
+        if (matches_at(i)) return i;
+    return size;
+}
+
+// Every piece, one after the other.
 bool raw_contains(const unsigned char* data, size_t size, const RawPattern& pattern) {
-    size_t n = pattern.accepts.size();
-    if (n == 0 || n > size) return n == 0;
-    const std::array<bool, 256>& first = pattern.accepts[0];
-    size_t last = size - n;
-    for (size_t i = 0; i <= last; ++i) {
-        if (!first[data[i]]) continue;
-        size_t k = 1;
-        while (k < n && pattern.accepts[k][data[i + k]]) ++k;
-        if (k == n) return true;
+    size_t from = 0;
+    for (const RawPiece& piece : pattern.pieces) {
+        size_t at = raw_find(data, size, from, piece);
+        if (at == size) return false;
+        from = at + piece.accepts.size();
     }
-    return false;
+    return true;
 }
 
+// ---- The member each article name opens -----------------------------------
+//
+// Opening an article by its name (vfile_open) takes the first member, in
+// directory order, whose name begins with that name, ASCII letters in any
+// case. For entry i that is entry i itself unless an earlier entry's name
+// begins with entry i's name ("A.ZML" before "a.zml", "a.zml.old" before
+// "a.zml"). Looking every article up by name costs a walk of the directory
+// each; here the answer is found for all entries at once.
+//
+// With the names folded to upper case and sorted byte by byte, the names
+// that begin with a name N follow N in one run; those runs nest (a run for a
+// longer name lies inside the run for its prefix) or do not meet. One pass
+// over the sorted names with a stack of the names still open gives every
+// run's smallest directory index.
+std::vector<int> first_members_by_name() {
+    const int count = vdisk_entry_count();
+    std::vector<std::string> folded(size_t(count > 0 ? count : 0));
+    std::vector<int> order(folded.size());
+    for (int i = 0; i < count; ++i) {
+        const DirectoryEntry* e = vdisk_entry(i);
+        folded[size_t(i)] = e ? e->name : "";
+        for (char& c : folded[size_t(i)]) c = char(fold(static_cast<unsigned char>(c)));
+        order[size_t(i)] = i;
+    }
+    // std::string compares as unsigned bytes (char_traits<char>::compare);
+    // equal names keep directory order, not that it matters for the minimum.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
+    // Equal names form one group (each begins with the others): the runs
+    // are taken over groups, [group_start[g], group_start[g + 1]) in `order`.
+    std::vector<int> group_start;
+    for (int k = 0; k < count; ++k)
+        if (k == 0 || folded[size_t(order[size_t(k)])] != folded[size_t(order[size_t(k - 1)])]) group_start.push_back(k);
+    const int groups = int(group_start.size());
+    group_start.push_back(count);
+    std::vector<int> first(folded.size());
+    std::vector<int> smallest(static_cast<size_t>(groups));
+    std::vector<int> open;  // groups, each name a prefix of the next one's
+    auto name_of = [&](int g) -> const std::string& { return folded[size_t(order[size_t(group_start[size_t(g)])])]; };
+    auto close_top = [&] {
+        int top = open.back();
+        open.pop_back();
+        for (int k = group_start[size_t(top)]; k < group_start[size_t(top) + 1]; ++k)
+            first[size_t(order[size_t(k)])] = smallest[size_t(top)];
+        if (!open.empty()) {
+            int& up = smallest[size_t(open.back())];
+            up = std::min(up, smallest[size_t(top)]);
+        }
+    };
+    for (int g = 0; g < groups; ++g) {
+        const std::string& name = name_of(g);
+        while (!open.empty() && name.compare(0, name_of(open.back()).size(), name_of(open.back())) != 0) close_top();
+        int least = order[size_t(group_start[size_t(g)])];
+        for (int k = group_start[size_t(g)]; k < group_start[size_t(g) + 1]; ++k) least = std::min(least, order[size_t(k)]);
+        smallest[size_t(g)] = least;
+        open.push_back(g);
+    }
+    while (!open.empty()) close_top();
+    return first;
+}
 
 // ---- Walking an article --------------------------------------------------
 
@@ -256,6 +386,7 @@ bool walk_node(const MarkupNode* node, void* context) {
 void search_reset() {
     search_state = SearchState{};
     search_skip_by_raw_bytes = true;
+    search_by_directory_index = true;
 }
 
 void search_articles(const char* text, int author, int content, int whole) {
@@ -289,6 +420,8 @@ void search_articles(const char* text, int author, int content, int whole) {
         RawPattern raw;
         bool filter = search_skip_by_raw_bytes && make_raw_pattern(wanted, &raw);
         int count = vdisk_entry_count();
+        std::vector<int> member;
+        if (search_by_directory_index) member = first_members_by_name();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* entry = vdisk_entry(i);
             if (!entry || find_substring(".zml", entry->name) < 0) continue;
@@ -298,7 +431,10 @@ void search_articles(const char* text, int author, int content, int whole) {
             ArticleWalk walk;
             walk.q = &q;
             walk.raw = filter ? &raw : nullptr;
-            markup_scan(entry->name, walk_node, &walk, may_hit);
+            if (search_by_directory_index)
+                markup_scan_member(member[size_t(i)], walk_node, &walk, may_hit);
+            else
+                markup_scan(entry->name, walk_node, &walk, may_hit);
             if (walk.hit) {
                 search_state.search_labels.push_back(utf8_from_cp1250(walk.has_title ? walk.title.c_str() : entry->name));
                 search_state.results.push_back(entry->name);

@@ -32,6 +32,11 @@ extern const char SEARCH_HIDDEN_TARGET[]; // "index.hdp"
 // Articles whose raw bytes cannot hold the search text are not parsed (the
 // result is the same; tests turn this off to compare). Default true.
 extern bool search_skip_by_raw_bytes;
+// Articles are scanned by their directory index (the member their name
+// opens, found once per search for every entry) instead of being looked up
+// by name one by one (the result is the same; tests turn this off to
+// compare). Default true.
+extern bool search_by_directory_index;
 
 // Runs a search for `text` (UTF-8, as typed) and fills the result list.
 // The text is turned into code page 1250, the articles' encoding; a text
