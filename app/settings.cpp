@@ -8,11 +8,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/shell.h"
 #include "app/viewer.h"
 #include "platform/platform.h"
-
 
 namespace {
 
@@ -20,16 +21,30 @@ namespace {
 // longer value cannot be read and leaves its text as it was.
 constexpr size_t READ_LIMIT = 255;
 
-// A value as the store holds it; empty when the store has none.
-std::optional<std::string> stored_value(const char* name) {
-    std::string value;
-    if (!settings_store_read(name, &value)) return std::nullopt;
-    return value;
+// The store as read once: every value a reading needs comes from one read
+// of the file, not one read a value.
+struct Stored {
+    std::vector<std::pair<std::string, std::string>> entries;
+    bool key = false;  // the file could be read
+};
+
+Stored read_store() {
+    Stored s;
+    s.key = settings_store_read_all(&s.entries);
+    return s;
 }
 
-void read_value(const char* name, char* buffer) {
+// A value as the store holds it (its first line); empty when it has none.
+std::optional<std::string> stored_value(const Stored& store, const char* name) {
+    if (!store.key) return std::nullopt;
+    for (const auto& [n, v] : store.entries)
+        if (n == name) return v;
+    return std::nullopt;
+}
+
+void read_value(const Stored& store, const char* name, char* buffer) {
     if (!viewer.settings.settings_key) return;
-    std::optional<std::string> value = stored_value(name);
+    std::optional<std::string> value = stored_value(store, name);
     if (!value || value->size() > READ_LIMIT) return;
     // The text ends at the first zero byte or at the end of the data.
     size_t n = value->find('\0');
@@ -71,22 +86,24 @@ int settings_key_create() {
 
 void settings_read() {
     Settings& settings = viewer.settings;
-    read_value("panel", settings.panel_screen);
-    read_value("fullscreen", settings.fullscreen_text);
+    const Stored store = read_store();
+    read_value(store, "panel", settings.panel_screen);
+    read_value(store, "fullscreen", settings.fullscreen_text);
     settings.fullscreen = decimal_value(settings.fullscreen_text);
-    read_value("samplerate", settings.samplerate_text);
-    read_value("cover", settings.cover_screen);
+    read_value(store, "samplerate", settings.samplerate_text);
+    read_value(store, "cover", settings.cover_screen);
     if (std::strcmp(settings.samplerate_text, "nosound") == 0) {
         viewer.sound_enabled = 0;
     } else {
         settings.sample_rate = decimal_value(settings.samplerate_text);
         if (settings.sample_rate != 44100 && settings.sample_rate != 22050 && settings.sample_rate != 11025) viewer.sound_enabled = 0;
     }
-    read_value("music", settings.music_file);
+    read_value(store, "music", settings.music_file);
 }
 
 SearchOptionTexts settings_search_options() {
-    return {stored_value("bta"), stored_value("btb"), stored_value("btc")};
+    const Stored store = read_store();
+    return {stored_value(store, "bta"), stored_value(store, "btb"), stored_value(store, "btc")};
 }
 
 int settings_write(const char* name, const char* value) {

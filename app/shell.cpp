@@ -272,8 +272,7 @@ int zanto_main(int argc, char** argv) {
     // not mounted yet.
     viewer.doc.screen.setup_mode = 0;
     viewer.doc.screen.sprite_list = nullptr;
-    viewer.visited = markup_file_new(HISTORY_PATH);
-    markup_parse(viewer.visited);
+    visited_load(HISTORY_PATH);
     if (history_log_unreadable()) {
         std::fprintf(stderr,
                      "zanto: cannot read %s: %s; it is left as it is, and the documents read now are not kept\n",

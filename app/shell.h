@@ -4,6 +4,8 @@
 
 struct MarkupFile;
 
+// Reads the visited list from `path` (history.log).
+void visited_load(const char* path);
 int visited_contains(const char* name);
 void visited_add(const char* name);
 

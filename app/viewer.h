@@ -4,6 +4,7 @@
 // them (the document engine its DocumentView).
 #pragma once
 #include <string>
+#include <unordered_set>
 
 #include "app/document_cache.h"
 #include "app/input.h"
@@ -23,7 +24,8 @@ struct Viewer {
     int sound_enabled = 0;
     int first_setup = 0;  // no settings yet: the settings page opens first
     int no_cover = 0;
-    MarkupFile* visited = nullptr;  // the visited list (history.log)
+    MarkupFile* visited = nullptr;  // the visited list (history.log), in the file's order
+    std::unordered_set<std::string> visited_names;  // the same names, to look up
     int display_created = 0;
     int screen_width = 0, screen_height = 0;
     int main_window = 0;          // 1 once the window exists

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // ---- Messages -------------------------------------------------------------
 
@@ -128,8 +130,13 @@ bool settings_store_create_software();
 // "SOFTWARE\Zanto" exists when settings.ini exists.
 bool settings_store_key_exists();
 bool settings_store_create_key();
-// Reads value `name`; false when the key or the value is missing.
+// Reads value `name`; false when the key or the value is missing. (Only the
+// first 4 MiB of the file are read, with a line on standard error.)
 bool settings_store_read(const std::string& name, std::string* value);
+// Reads every value at once, in the file's order (a name written twice
+// counts by its first line, as settings_store_read takes it); false when the
+// key is missing.
+bool settings_store_read_all(std::vector<std::pair<std::string, std::string>>* entries);
 // Writes value `name` exactly (any bytes); the file is replaced atomically.
 bool settings_store_write(const std::string& name, const std::string& value);
 // Removes the temporaries of settings writes that a killed run left.

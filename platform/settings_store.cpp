@@ -21,7 +21,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,14 +85,27 @@ std::string decode(const std::string& text) {
 
 std::string file_path() { return settings_store_dir() + "/" + FILE_NAME; }
 
-bool read_file(const std::string& path, std::string* contents) {
+// Reading takes at most this much of the file: a settings file is a few
+// hundred bytes, and one a magazine or a mishap made huge must not cost a
+// start gigabytes and seconds. Writing reads it whole, so nothing is lost.
+constexpr size_t READ_LIMIT = 4 << 20;
+
+bool read_file(const std::string& path, std::string* contents, size_t limit = SIZE_MAX) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     char buffer[4096];
     size_t n;
     contents->clear();
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) contents->append(buffer, n);
+    while (contents->size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        contents->append(buffer, std::min(n, limit - contents->size()));
     bool ok = !std::ferror(f);
+    if (ok && contents->size() >= limit && std::fgetc(f) != EOF) {
+        static bool told = false;  // once a run is enough
+        if (!told)
+            std::fprintf(stderr, "zanto: %s is larger than %zu MiB; only its beginning is read\n", path.c_str(),
+                         limit >> 20);
+        told = true;
+    }
     std::fclose(f);
     return ok;
 }
@@ -195,15 +210,22 @@ bool settings_store_create_key() {
 }
 
 bool settings_store_read(const std::string& name, std::string* value) {
-    std::string contents;
-    if (!read_file(file_path(), &contents)) return false;
-    for (const auto& [n, v] : parse(contents)) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!settings_store_read_all(&entries)) return false;
+    for (const auto& [n, v] : entries) {
         if (n == name) {
             *value = v;
             return true;
         }
     }
     return false;
+}
+
+bool settings_store_read_all(std::vector<std::pair<std::string, std::string>>* entries) {
+    std::string contents;
+    if (!read_file(file_path(), &contents, READ_LIMIT)) return false;
+    *entries = parse(contents);
+    return true;
 }
 
 bool settings_store_write(const std::string& name, const std::string& value) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -183,6 +184,52 @@ TEST_F(StoreTest, AFailedWriteLeavesTheOldFile) {
         entries++;
     }
     EXPECT_EQ(entries, 1);  // the half-written temporary file is gone
+}
+
+// A store made huge is read only up to 4 MiB (with one line on standard
+// error), so a start never costs what the file weighs; a write still keeps
+// every line, read beyond the limit or not.
+TEST_F(StoreTest, AHugeStoreIsReadUpToItsLimitAndWrittenWhole) {
+    ASSERT_TRUE(settings_store_create_key());
+    ASSERT_TRUE(settings_store_write("panel", "main.sdl"));
+    std::string text = contents();
+    std::string filler;
+    for (int i = 0; filler.size() < (5u << 20); ++i) filler += "filler" + std::to_string(i) + "=x\n";
+    write_file(file(), text + filler + "late=beyond the limit\n");
+    testing::internal::CaptureStderr();
+    std::string v;
+    EXPECT_TRUE(settings_store_read("panel", &v));
+    EXPECT_EQ(v, "main.sdl");
+    EXPECT_FALSE(settings_store_read("late", &v));
+    std::vector<std::pair<std::string, std::string>> all;
+    EXPECT_TRUE(settings_store_read_all(&all));
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front().first, "panel");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("settings.ini is larger than 4 MiB; only its beginning is read"), std::string::npos) << err;
+
+    ASSERT_TRUE(settings_store_write("music", "song.xm"));
+    std::string after = contents();
+    EXPECT_NE(after.find("late=beyond the limit\n"), std::string::npos);
+    EXPECT_NE(after.find("filler0=x\n"), std::string::npos);
+    EXPECT_EQ(after.substr(after.size() - 14), "music=song.xm\n");
+}
+
+// Reading every value at once gives what reading them one by one gives,
+// the first line of a name written twice included.
+TEST_F(StoreTest, ReadingAllAgreesWithReadingOne) {
+    ASSERT_TRUE(settings_store_create_key());
+    write_file(file(), "[SOFTWARE\\Zanto]\npanel=a.sdl\nbta=1\npanel=b.sdl\nodd%3Dname=v%25\nnovalue\n");
+    std::vector<std::pair<std::string, std::string>> all;
+    ASSERT_TRUE(settings_store_read_all(&all));
+    for (const char* name : {"panel", "bta", "odd=name", "missing", "novalue"}) {
+        std::string one;
+        bool found_one = settings_store_read(name, &one);
+        auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == name; });
+        EXPECT_EQ(found_one, it != all.end()) << name;
+        if (found_one && it != all.end()) EXPECT_EQ(one, it->second) << name;
+    }
+    EXPECT_EQ(all.size(), 4u);
 }
 
 }  // namespace
