@@ -274,66 +274,6 @@ bool raw_contains(const unsigned char* data, size_t size, const RawPattern& patt
     return true;
 }
 
-// ---- The member each article name opens -----------------------------------
-//
-// Opening an article by its name (vfile_open) takes the first member, in
-// directory order, whose name begins with that name, ASCII letters in any
-// case. For entry i that is entry i itself unless an earlier entry's name
-// begins with entry i's name ("A.ZML" before "a.zml", "a.zml.old" before
-// "a.zml"). Looking every article up by name costs a walk of the directory
-// each; here the answer is found for all entries at once.
-//
-// With the names folded to upper case and sorted byte by byte, the names
-// that begin with a name N follow N in one run; those runs nest (a run for a
-// longer name lies inside the run for its prefix) or do not meet. One pass
-// over the sorted names with a stack of the names still open gives every
-// run's smallest directory index.
-std::vector<int> first_members_by_name() {
-    const int count = vdisk_entry_count();
-    std::vector<std::string> folded(size_t(count > 0 ? count : 0));
-    std::vector<int> order(folded.size());
-    for (int i = 0; i < count; ++i) {
-        const DirectoryEntry* e = vdisk_entry(i);
-        folded[size_t(i)] = e ? e->name : "";
-        for (char& c : folded[size_t(i)]) c = char(fold(static_cast<unsigned char>(c)));
-        order[size_t(i)] = i;
-    }
-    // std::string compares as unsigned bytes (char_traits<char>::compare);
-    // equal names keep directory order, not that it matters for the minimum.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return folded[size_t(a)] < folded[size_t(b)]; });
-    // Equal names form one group (each begins with the others): the runs
-    // are taken over groups, [group_start[g], group_start[g + 1]) in `order`.
-    std::vector<int> group_start;
-    for (int k = 0; k < count; ++k)
-        if (k == 0 || folded[size_t(order[size_t(k)])] != folded[size_t(order[size_t(k - 1)])]) group_start.push_back(k);
-    const int groups = int(group_start.size());
-    group_start.push_back(count);
-    std::vector<int> first(folded.size());
-    std::vector<int> smallest(static_cast<size_t>(groups));
-    std::vector<int> open;  // groups, each name a prefix of the next one's
-    auto name_of = [&](int g) -> const std::string& { return folded[size_t(order[size_t(group_start[size_t(g)])])]; };
-    auto close_top = [&] {
-        int top = open.back();
-        open.pop_back();
-        for (int k = group_start[size_t(top)]; k < group_start[size_t(top) + 1]; ++k)
-            first[size_t(order[size_t(k)])] = smallest[size_t(top)];
-        if (!open.empty()) {
-            int& up = smallest[size_t(open.back())];
-            up = std::min(up, smallest[size_t(top)]);
-        }
-    };
-    for (int g = 0; g < groups; ++g) {
-        const std::string& name = name_of(g);
-        while (!open.empty() && name.compare(0, name_of(open.back()).size(), name_of(open.back())) != 0) close_top();
-        int least = order[size_t(group_start[size_t(g)])];
-        for (int k = group_start[size_t(g)]; k < group_start[size_t(g) + 1]; ++k) least = std::min(least, order[size_t(k)]);
-        smallest[size_t(g)] = least;
-        open.push_back(g);
-    }
-    while (!open.empty()) close_top();
-    return first;
-}
-
 // ---- Walking an article --------------------------------------------------
 
 // The walk of one article, node by node as the parser makes them: whether
@@ -420,8 +360,6 @@ void search_articles(const char* text, int author, int content, int whole) {
         RawPattern raw;
         bool filter = search_skip_by_raw_bytes && make_raw_pattern(wanted, &raw);
         int count = vdisk_entry_count();
-        std::vector<int> member;
-        if (search_by_directory_index) member = first_members_by_name();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* entry = vdisk_entry(i);
             if (!entry || find_substring(".zml", entry->name) < 0) continue;
@@ -431,8 +369,11 @@ void search_articles(const char* text, int author, int content, int whole) {
             ArticleWalk walk;
             walk.q = &q;
             walk.raw = filter ? &raw : nullptr;
+            // Opening the article by its name would take the first member
+            // whose name begins with it (an earlier "A.ZML" for "a.zml"): the
+            // archive's name index finds that member at once.
             if (search_by_directory_index)
-                markup_scan_member(member[size_t(i)], walk_node, &walk, may_hit);
+                markup_scan_member(vdisk_find(entry->name), walk_node, &walk, may_hit);
             else
                 markup_scan(entry->name, walk_node, &walk, may_hit);
             if (walk.hit) {

@@ -192,7 +192,9 @@ bool read_file(const fs::path& path, std::string& out, std::string& error) {
 // Writes `bytes` to `path` through a temporary file in the same folder and a
 // rename, so `path` is replaced whole or not at all. The rename also replaces
 // a symbolic link called `path` instead of writing where it points.
-bool write_atomically(const fs::path& path, const std::string& bytes, std::string& error) {
+// `sync` false leaves flushing to the caller (extract flushes the whole
+// folder once at the end instead of once a member).
+bool write_atomically(const fs::path& path, const std::string& bytes, std::string& error, bool sync = true) {
     fs::path folder = path.parent_path();
     // A short temporary name: the final name may already be as long as a
     // file name can be.
@@ -214,7 +216,7 @@ bool write_atomically(const fs::path& path, const std::string& bytes, std::strin
         }
         done += size_t(n);
     }
-    bool ok = done == bytes.size() && fsync(fd) == 0;
+    bool ok = done == bytes.size() && (!sync || fsync(fd) == 0);
     if (!ok) error = std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -336,12 +338,20 @@ int cmd_extract(int argc, char** argv) {
         }
         std::string bytes((const char*)vdisk_member_data(i), e->size);
         std::string error;
-        if (!write_atomically(dir / e->name, bytes, error)) {
+        if (!write_atomically(dir / e->name, bytes, error, false)) {
             fail("extract", escape_controls((dir / e->name).string()) + ": " + error);
             status = 1;
         }
     }
     vdisk_unmount();
+    // One flush of the folder's file system for all the members: a flush a
+    // member made extracting a large archive take minutes.
+    int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || syncfs(folder) != 0) {
+        fail("extract", std::string(argv[2]) + ": cannot flush it to disk: " + std::strerror(errno));
+        status = 1;
+    }
+    if (folder >= 0) ::close(folder);
     return status;
 }
 

@@ -22,6 +22,10 @@ int vdisk_unmount();
 // Directory access, in directory order. Names and member bytes stay valid and
 // unmoved until vdisk_unmount.
 int vdisk_entry_count();
+// The first member, in directory order, whose name begins with `name`, ASCII
+// letters in either case (how files are looked up); -1 for none, and for an
+// empty name. Fast however many members the archive has.
+int vdisk_find(const char* name);
 const DirectoryEntry* vdisk_entry(int index);
 const unsigned char* vdisk_member_data(int index);
 

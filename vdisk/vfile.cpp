@@ -8,24 +8,21 @@
 #include <cstring>
 #include <new>
 
-#include "common/strings.h"
 #include "vdisk/vdisk.h"
 
 VFile* vfile_open(const char* name, const char* /*mode*/) {
     if (!name) return nullptr;
-    // An empty name is a prefix of every entry; it matches none.
-    if (*name) {
-        int count = vdisk_entry_count();
-        for (int i = 0; i < count; ++i) {
-            const DirectoryEntry* e = vdisk_entry(i);
-            if (!begins_with_ci(name, e->name)) continue;  // a prefix, in any ASCII case
-            VFile* f = new (std::nothrow) VFile;
-            if (!f) return nullptr;
-            f->index = i;
-            f->size = int(e->size);
-            f->data = vdisk_member_data(i);
-            return f;
-        }
+    // The first member whose name begins with `name`, in any ASCII case (an
+    // empty name, a prefix of every entry, matches none).
+    const int i = vdisk_find(name);
+    if (i >= 0) {
+        const DirectoryEntry* e = vdisk_entry(i);
+        VFile* f = new (std::nothrow) VFile;
+        if (!f) return nullptr;
+        f->index = i;
+        f->size = int(e->size);
+        f->data = vdisk_member_data(i);
+        return f;
     }
     FILE* host = std::fopen(name, "rb");
     if (!host) return nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/strings.h"
 #include "fixture.h"
 #include "vdisk/vdisk.h"
 
@@ -258,6 +259,43 @@ TEST_F(Archive, CheckWithoutMountingAgreesWithTheMount) {
 TEST_F(Archive, UnterminatedNameIsCut) {
     ASSERT_EQ(mount_bytes(archive({{std::string(256, 'n'), "x"}})), 1);
     EXPECT_EQ(std::strlen(vdisk_entry(0)->name), 255u);
+}
+
+// Looking a name up through the archive's index finds what a walk of the
+// directory finds: the first member whose name begins with it, ASCII letters
+// in either case. Random directories full of case variants, prefixes and
+// bytes above 0x7F, and random names asked.
+TEST_F(Archive, NameLookupAgreesWithAWalkOfTheDirectory) {
+    std::mt19937 rng(11);
+    const char alphabet[] = {'a', 'A', 'b', 'B', '.', 'z', 'Z', '{', '[', '`', '@', char(0xB9), char(0xA5), '0'};
+    auto random_name = [&](size_t max) {
+        std::string n;
+        size_t len = 1 + rng() % max;
+        for (size_t k = 0; k < len; ++k) n += alphabet[rng() % sizeof alphabet];
+        return n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Member> members;
+        const int count = 1 + int(rng() % 60);
+        for (int m = 0; m < count; ++m) members.push_back({random_name(6), "x"});
+        ASSERT_EQ(mount_bytes(archive(members)), 1);
+        std::vector<std::string> asked = {"", "a", "A", "zz", std::string(1, char(0xB9))};
+        for (const Member& m : members) {
+            asked.push_back(m.name);
+            asked.push_back(m.name.substr(0, 1 + rng() % m.name.size()));
+        }
+        for (int q = 0; q < 60; ++q) asked.push_back(random_name(7));
+        for (const std::string& name : asked) {
+            int walk = -1;
+            if (!name.empty())
+                for (int k = 0; k < vdisk_entry_count() && walk < 0; ++k)
+                    if (begins_with_ci(name.c_str(), vdisk_entry(k)->name)) walk = k;
+            ASSERT_EQ(vdisk_find(name.c_str()), walk) << "round " << round << ": " << name;
+        }
+    }
+    EXPECT_EQ(vdisk_find(nullptr), -1);
+    vdisk_unmount();
+    EXPECT_EQ(vdisk_find("a"), -1);
 }
 
 }  // namespace
