@@ -77,3 +77,10 @@ void music_shutdown() {
     platform_audio_close();
     viewer.music_name.clear();
 }
+
+// The run ends: the sound stops at once, without waiting for SDL's audio
+// thread to drain (see platform_audio_silence_for_exit).
+void music_shutdown_for_exit() {
+    platform_audio_silence_for_exit();
+    viewer.music_name.clear();
+}

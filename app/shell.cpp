@@ -26,6 +26,7 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "markup/markup.h"
+#include "platform/dialog.h"
 #include "platform/platform.h"
 #include "search/search_dialog.h"
 #include "vdisk/vdisk.h"
@@ -155,7 +156,7 @@ void shutdown() {
     markup_file_free(viewer.visited);
     viewer.visited = nullptr;
     vdisk_unmount();
-    music_shutdown();
+    music_shutdown_for_exit();
     platform_shutdown();
 }
 
@@ -186,7 +187,11 @@ int main_loop() {
             int cover_before = viewer.input.cover_active;
             window_proc(m);
             // A tick changes the picture only through the cover or a redraw.
-            if (m.type != MsgType::Timer || cover_before || viewer.input.cover_active) frame_needed = true;
+            if (m.type != MsgType::Timer || cover_before || viewer.input.cover_active) {
+                frame_needed = true;
+                // The open dialog shows the frame anew only when told.
+                platform_dialog_frame_changed();
+            }
             continue;
         }
         if (search_dialog_is_open()) {

@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl_internal.h"
 
 namespace {
 
 struct AudioState {
     SDL_AudioDeviceID device = 0;   // 0: the output is closed
+    // Paused, silent and locked by the main thread until the process ends.
+    bool left_for_exit = false;
     int rate = 0;                   // the rate we render at
     openmpt_module* module = nullptr;  // the playing module; swapped under the lock
 };
@@ -139,15 +142,35 @@ int platform_audio_rate() { return audio.device ? audio.rate : 0; }
 
 void platform_audio_close() {
     if (audio.device) {
+        // The audio thread must be able to see that it is to end.
+        if (audio.left_for_exit) SDL_UnlockAudioDevice(audio.device);
         // Closing waits for the callback to finish; after it nothing renders.
         SDL_CloseAudioDevice(audio.device);
         audio.device = 0;
+        audio.left_for_exit = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     destroy_module(audio.module);
     audio.module = nullptr;
     audio.rate = 0;
 }
+
+void platform_audio_silence_for_exit() {
+    if (audio.device && !audio.left_for_exit) {
+        // Taking the device lock lets a callback in progress finish; then the
+        // lock stays with this thread, so SDL's audio thread stops before its
+        // next buffer: nothing more reaches the output, not even silence, as
+        // when the output is closed. Paused, it calls back no more should the
+        // lock ever be given up (platform_audio_close does, to close).
+        SDL_LockAudioDevice(audio.device);
+        SDL_PauseAudioDevice(audio.device, 1);
+        audio.left_for_exit = true;
+    }
+    destroy_module(audio.module);
+    audio.module = nullptr;
+}
+
+bool platform_audio_left_for_exit() { return audio.device && audio.left_for_exit; }
 
 bool platform_music_play_memory(const void* data, size_t size) {
     // Without an output there is nothing to play into: the module is refused,

@@ -53,8 +53,13 @@ struct DialogPlatform {
     int canvas_w = 0, canvas_h = 0;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
-    // What the last presented pass showed, to skip passes that change nothing.
-    std::vector<uint32_t> last_base;
+    // What the last presented pass showed, to skip passes that change
+    // nothing: the frame below (its buffer, size and generation) and the
+    // dialog's state (its change count).
+    const uint32_t* shown_pixels = nullptr;
+    int shown_w = 0, shown_h = 0;
+    uint64_t shown_generation = 0;
+    uint64_t frame_generation = 1;  // counts platform_dialog_frame_changed
     int last_changes = -1;
     int passes_due = 0;  // input arrived: ImGui needs a few passes to settle
     int shown_selection = -2;
@@ -498,6 +503,7 @@ void platform_dialog_open() {
     platform_event_filter = filter;
     dp.passes_due = 3;
     dp.last_changes = -1;
+    dp.shown_pixels = nullptr;  // the frame below is shown anew
     dp.shown_selection = -2;
     // The edit box starts anew: ImGui must not keep editing the last text.
     if (dp.context) {
@@ -518,22 +524,29 @@ void platform_dialog_close(const uint32_t* pixels, int width, int height) {
     if (pixels && width > 0 && height > 0) platform_present(pixels, width, height);
 }
 
+void platform_dialog_frame_changed() { ++dp.frame_generation; }
+
+bool platform_dialog_pass_due(const uint32_t* pixels, int w, int h) {
+    if (!view.state || !view.state->open || !pixels || w <= 0 || h <= 0) return false;
+    // A few counters, not the frame's pixels: an idle dialog costs next to
+    // nothing per timer tick.
+    bool base_changed = pixels != dp.shown_pixels || w != dp.shown_w || h != dp.shown_h ||
+                        dp.shown_generation != dp.frame_generation;
+    return base_changed || dp.passes_due > 0 || dp.last_changes != view.state->changes;
+}
+
 void platform_dialog_frame(const uint32_t* pixels, int w, int h) {
     if (!view.state || !view.state->open) return;
-    if (!pixels || w <= 0 || h <= 0) {
-        platform_wait_message(25);
-        return;
-    }
-    const size_t count = size_t(w) * h;
-    bool base_changed = dp.last_base.size() != count ||
-                        std::memcmp(dp.last_base.data(), pixels, count * 4) != 0;
-    if (!base_changed && dp.passes_due == 0 && dp.last_changes == view.state->changes) {
+    if (!platform_dialog_pass_due(pixels, w, h)) {
         // Nothing to show anew: sleep until the next event or timer tick.
         platform_wait_message(25);
         return;
     }
     if (dp.passes_due > 0) --dp.passes_due;
-    dp.last_base.assign(pixels, pixels + count);
+    dp.shown_pixels = pixels;
+    dp.shown_w = w;
+    dp.shown_h = h;
+    dp.shown_generation = dp.frame_generation;
     int changes = view.state->changes;
     if (!compose(pixels, w, h, true)) return;
     // A click may have closed the dialog: then the frame shows without it.

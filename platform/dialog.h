@@ -65,6 +65,16 @@ void platform_dialog_close(const uint32_t* pixels, int width, int height);
 // the input gathered since the last pass, lets the widgets act, and presents
 // the frame with the dialog over it when anything changed.
 void platform_dialog_frame(const uint32_t* pixels, int width, int height);
+// The frame under the open dialog may have changed (the viewer handled a
+// message that can draw into it): the next platform_dialog_frame shows the
+// dialog over it anew. The dialog never reads the frame to find out, so an
+// idle dialog costs a few comparisons per timer tick; a frame of another
+// buffer or size also counts as changed.
+void platform_dialog_frame_changed();
+// true when platform_dialog_frame over `pixels` would run an ImGui pass: the
+// frame changed, input is settling (ImGui needs a few passes after input) or
+// the dialog's state changed since the last pass. false when closed.
+bool platform_dialog_pass_due(const uint32_t* pixels, int width, int height);
 // Draws the dialog as its state stands (no input) over `pixels`, a
 // 0x00RRGGBB frame of `width` x `height` screen pixels. false when it could
 // not be drawn.

@@ -280,5 +280,11 @@ void platform_shutdown() {
     ev.timer_running = false;
     ev.initialised = false;
     platform_video_shutdown();
-    SDL_Quit();
+    if (platform_audio_left_for_exit()) {
+        // SDL_Quit would close the audio output and wait for its thread to
+        // drain; the paused output ends with the process instead.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+    } else {
+        SDL_Quit();
+    }
 }

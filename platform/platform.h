@@ -150,6 +150,15 @@ bool platform_music_version_ok();
 bool platform_audio_open(int rate);
 bool platform_audio_is_open();
 void platform_audio_close();
+// The end of the run: the output falls silent at once (locked and paused,
+// the module released) and is left open; SDL's audio thread, held at the
+// lock, ends with the process.
+// Closing the output waits for SDL to let two buffers drain after the last
+// one, some 50 ms that nobody hears (all it would play is silence) and that
+// only delay the exit. platform_shutdown then leaves SDL's audio to the end
+// of the process as well. A later platform_audio_open or
+// platform_audio_close closes the output as usual.
+void platform_audio_silence_for_exit();
 // Replaces the playing module (looping forever); false when refused.
 bool platform_music_play_memory(const void* data, size_t size);
 bool platform_music_play_file(const char* path);

@@ -22,6 +22,10 @@ SDL_Rect platform_frame_rect();
 // outside the frame (a captured drag) stay outside: nothing is clamped.
 void platform_window_to_screen(int window_x, int window_y, int* screen_x, int* screen_y);
 
+// true after platform_audio_silence_for_exit: the paused output is still
+// open, and quitting SDL's audio would wait for its thread to drain.
+bool platform_audio_left_for_exit();
+
 // Destroys the window, its renderer and texture (platform_shutdown calls it
 // before closing SDL).
 void platform_video_shutdown();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,57 @@ TEST_F(AudioPlatform, CapturedOutputIsTheModuleInStereo) {
     // The last buffer was rendered after the stop: silence.
     EXPECT_EQ(rms(samples.data() + samples.size() - 1024 * 2, 1024 * 2), 0.0);
     std::remove(capture.c_str());
+}
+
+// At the end of the run the output falls silent at once: the callback is
+// never called again and nothing more reaches the output, as after closing,
+// while the output stays open for the end of the process.
+TEST_F(AudioPlatform, SilencingForExitPausesTheOutputAtOnce) {
+    std::string capture = temp_path(".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    ASSERT_TRUE(platform_audio_open(44100));
+    auto xm = make_tiny_xm();
+    ASSERT_TRUE(platform_music_play_memory(xm.data(), xm.size()));
+    uint64_t start = platform_audio_frames_delivered();
+    ASSERT_TRUE(wait_for_frames(start, 44100));
+
+    platform_audio_silence_for_exit();
+    uint64_t silenced = platform_audio_frames_delivered();
+    EXPECT_FALSE(platform_music_playing());
+    EXPECT_TRUE(platform_audio_is_open()) << "left open for the end of the process";
+    // Without a delay the disk driver would write tens of buffers a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(platform_audio_frames_delivered(), silenced) << "the callback ran after the pause";
+    platform_audio_close();  // a later close still closes
+    EXPECT_FALSE(platform_audio_is_open());
+
+    std::vector<int16_t> samples = read_capture(capture);
+    ASSERT_GE(samples.size(), size_t(silenced) * 2);
+    // Closing lets the thread go on to its end: at most one more buffer, silent.
+    EXPECT_LE(samples.size(), size_t(silenced + 1024) * 2);
+    EXPECT_GT(rms(samples.data() + (silenced - 4096) * 2, 4096 * 2), 1000.0);  // music up to the pause
+    if (samples.size() > size_t(silenced) * 2)
+        EXPECT_EQ(rms(samples.data() + silenced * 2, samples.size() - silenced * 2), 0.0);
+    std::remove(capture.c_str());
+}
+
+TEST_F(AudioPlatform, OutputSilencedForExitCanBeOpenedAgain) {
+    ASSERT_TRUE(platform_audio_open(22050));
+    auto xm = make_tiny_xm();
+    ASSERT_TRUE(platform_music_play_memory(xm.data(), xm.size()));
+    platform_audio_silence_for_exit();
+    ASSERT_TRUE(platform_audio_open(44100));
+    EXPECT_EQ(platform_audio_rate(), 44100);
+    ASSERT_TRUE(platform_music_play_memory(xm.data(), xm.size()));
+    uint64_t start = platform_audio_frames_delivered();
+    EXPECT_TRUE(wait_for_frames(start, 2048)) << "the new output calls back";
+    // Without an output nothing is left open.
+    platform_audio_close();
+    platform_audio_silence_for_exit();
+    EXPECT_FALSE(platform_audio_is_open());
+    EXPECT_FALSE(platform_music_playing());
 }
 
 TEST_F(AudioPlatform, SwappingWhileTheCallbackRunsIsSafe) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/dialog.h"
@@ -113,6 +114,43 @@ TEST_F(ReaderInput, ScriptModeIgnoresTheReadersInput) {
     platform_set_system_input(true);
     type("e");
     EXPECT_EQ(search_dialog.text, "abe");
+}
+
+
+// An idle dialog runs no ImGui pass and never reads the frame below: it
+// composes again when the viewer says the frame changed, when the frame is
+// another buffer or size, and when input or the dialog's state moved.
+TEST_F(ReaderInput, DialogPassesOnlyWhenTheFrameOrTheDialogChanged) {
+    std::vector<uint32_t>& frame = display.frame_buffer.pixels;
+    auto due = [&] { return platform_dialog_pass_due(frame.data(), 800, 600); };
+    EXPECT_FALSE(due()) << "settled and idle";
+    frame.assign(frame.size(), 0x112233);  // drawn without a word: not looked at
+    EXPECT_FALSE(due());
+
+    platform_dialog_frame_changed();
+    EXPECT_TRUE(due());
+    search_dialog_frame();
+    EXPECT_FALSE(due()) << "one pass shows the new frame";
+
+    EXPECT_TRUE(platform_dialog_pass_due(frame.data(), 640, 480)) << "another size";
+    std::vector<uint32_t> other(frame.size(), 0x445566);
+    EXPECT_TRUE(platform_dialog_pass_due(other.data(), 800, 600)) << "another buffer";
+
+    // Input makes a few passes for ImGui to settle, then the dialog is idle.
+    platform_dialog_feed_text("w");
+    settle();
+    EXPECT_EQ(search_dialog.text, "w");
+    EXPECT_FALSE(due());
+
+    // A change of the dialog's state from its logic (a script command).
+    search_dialog_click(DLG_BY_AUTHOR);
+    EXPECT_TRUE(due());
+    settle();
+    EXPECT_FALSE(due());
+
+    search_dialog_close();
+    platform_dialog_frame_changed();
+    EXPECT_FALSE(due()) << "a closed dialog makes no passes";
 }
 
 }  // namespace
