@@ -115,6 +115,7 @@ void add_link_area(DocumentView& v, int left, int top, int right, int bottom, co
 
 void flush_line(DocumentView& v) {
     LineState& ls = v.line;
+    ++v.position_serial;
     ls.line_room = clamp32(int64_t(ls.line_right) - ls.line_left);
     const int32_t line_width = ls.line_room;
 
@@ -162,6 +163,7 @@ void place_node(DocumentView& v, MarkupNode* node) {
                 node->y = ls.pen_y;
             }
             node->has_position = 1;
+            ++v.position_serial;
             ls.line_room = clamp32(int64_t(ls.line_right) - ls.line_left - used);
             ls.float_bottom = clamp32(int64_t(ls.pen_y) + node->height);
         }
