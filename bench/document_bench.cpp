@@ -234,8 +234,11 @@ void BM_PageDown(benchmark::State& state) {
     dv.hooks.visited_contains = [](const char* target) {
         return int(std::strcmp(target, "page3.zml") == 0 || std::strcmp(target, "page17.zml") == 0);
     };
+    // The first drawing sorts the nodes by colour and makes the drawing index.
     dv.page.redraw_pending = 1;
+    const auto t0 = std::chrono::steady_clock::now();
     draw_document(dv);
+    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 
     const int step = dv.screen.viewport.height;
     const int last = dv.page.document_bottom - dv.screen.viewport.bottom;
@@ -248,6 +251,7 @@ void BM_PageDown(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["document_bottom"] = dv.page.document_bottom;
+    state.counters["first_drawing_ms"] = first;
     dv.hooks.visited_contains = nullptr;
     dv.screen.tick_sprite = nullptr;
     dv.page.current_document = nullptr;
