@@ -141,9 +141,9 @@ struct DocumentView {
     DocumentHooks hooks;
     MarkupFile* layouts_in_progress[LAYOUT_DEPTH_MAX] = {};
     int layout_depth = 0;
-    // Counts the changes of node positions: every layout, every line placed
-    // and every picture floated. The drawing index is made again when it
-    // moved.
+    // Counts what may change node positions, colours or the node list:
+    // every layout, every node placed, every line ended and every
+    // preparation. The drawing index is made again when it moved.
     uint64_t position_serial = 0;
     DrawIndex draw_index;
 };

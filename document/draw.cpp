@@ -90,9 +90,9 @@ void draw_tick(const DocumentView& v, const LinkArea& area, int d) {
 
 // ---- The drawing index --------------------------------------------------------------
 
-// Node positions change only where position_serial is counted (layout, line
-// building); the node list changes only in layout, in preparation (before
-// a layout, with layout_done cleared) and in the colour sort here. So the
+// Node positions and colours change only where position_serial is counted
+// (layout, line building, preparation); the node list changes only in
+// layout, in preparation and in the colour sort here, which drops the index. So the
 // index stays good while the document, its ends and the serial are those it
 // was made from and the document has been sorted. A document freed and
 // another parsed at the same address starts unsorted, so an index of a freed
@@ -271,6 +271,7 @@ void draw_document(DocumentView& v) {
         doc->layout_done = 1;
         doc->saved_bottom = v.page.document_bottom;
         sorted_now = true;
+        v.draw_index.made = false;  // the list order it holds may be gone
     }
 
     // Pictures first, then text, each in list order.
