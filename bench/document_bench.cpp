@@ -1,6 +1,8 @@
 // Speed of the document engine: preparing and laying out a 1 MiB article,
-// and drawing a viewport full of text against plainly copying the
-// viewport's bytes (the drawing should cost at most four such copies).
+// drawing a viewport full of text against plainly copying the viewport's
+// bytes (the drawing should cost at most four such copies), and one Page
+// Down in a short and in a very long article (the long one should cost at
+// most twice the short one: drawing visits only what the viewport shows).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <chrono>
@@ -175,5 +177,89 @@ void BM_DrawViewportOfText(benchmark::State& state) {
     dv.page.current_document = nullptr;
 }
 BENCHMARK(BM_DrawViewportOfText)->Unit(benchmark::kMicrosecond);
+
+// ---- One Page Down ----------------------------------------------------------------
+
+// A real-looking article of about `bytes` bytes: a title, headings in
+// another colour, paragraphs of words (justified, centred, flush left), links
+// now and then, floating pictures beside some paragraphs, sections, and a
+// contents line with a dot leader at the start.
+std::string magazine_article(size_t bytes) {
+    std::string s = "<TITLE NAME=\"Across the whole issue\"><COLOR TEXT=#E0E0E0 LINK=#FFD040>";
+    s += "<P>Contents<DOTS>page 2</DOTS><B>";
+    unsigned r = 424242;
+    auto next = [&r]() { return r = r * 1103515245u + 12345u, (r >> 16) & 0x7FFF; };
+    int paragraph = 0;
+    while (s.size() < bytes) {
+        if (paragraph % 12 == 0) {
+            s += "<SECTION NAME=#part" + std::to_string(paragraph) + "><COLOR TEXT=#FF8040><C>Part " +
+                 std::to_string(paragraph / 12 + 1) + " of the story</C><COLOR TEXT=#E0E0E0>";
+        }
+        if (paragraph % 5 == 2) s += (paragraph % 10 == 2) ? "<IMG NAME=pic.bmp ALIGN=left>" : "<IMG NAME=pic.bmp ALIGN=right>";
+        const bool justified = paragraph % 3 == 1;
+        s += justified ? "<J>" : "<P>";
+        const int words = 40 + int(next() % 80);
+        for (int i = 0; i < words; ++i) {
+            const char* w = WORDS[next() % 16];
+            if (next() % 19 == 0) s += std::string("<LINK NAME=page") + std::to_string(next() % 50) + ".zml>" + w + " " + WORDS[next() % 16] + "</LINK> ";
+            else s += std::string(w) + " ";
+        }
+        s += justified ? "</J>" : "</P>";
+        ++paragraph;
+        s += "\n";
+    }
+    return s;
+}
+
+// A Page Down: the scroll position moves by the viewport's height and the
+// document is drawn again, from the top once the end has been reached. Every
+// layout and the first drawing (which sorts the nodes by colour) happen
+// before the timing.
+void BM_PageDown(benchmark::State& state) {
+    world();
+    static Sprite* tick = nullptr;
+    if (!tick) {
+        write_bmp24("pic.bmp", kit::canvas_of(120, 90, back_pixel));
+        write_bmp24("ptaszek.bmp", kit::canvas_of(6, 5, [](int x, int y) { return (x + y) % 2 ? 0x00FF00u : 0u; }));
+        tick = sprite_add_bitmap(dv.screen.sprite_list, "ptaszek.bmp", "ptaszek.bmp", 1000, 0, 1, 255);
+    }
+    dv.screen.tick_sprite = tick;
+    const size_t bytes = size_t(state.range(0)) * 1024;
+    MarkupFile* file = parse("pagedown.zml", magazine_article(bytes));
+    prepare_document(dv, file);
+    dv.page.current_document = file;
+    file->layout_done = 0;
+    layout_document(dv);
+    // A few pages visited, so the ticks are looked up as in the viewer.
+    dv.hooks.visited_contains = [](const char* target) {
+        return int(std::strcmp(target, "page3.zml") == 0 || std::strcmp(target, "page17.zml") == 0);
+    };
+    // The first drawing sorts the nodes by colour and makes the drawing index.
+    dv.page.redraw_pending = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    draw_document(dv);
+    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+
+    const int step = dv.screen.viewport.height;
+    const int last = dv.page.document_bottom - dv.screen.viewport.bottom;
+    int scroll = 0;
+    for (auto _ : state) {
+        scroll = scroll + step > last ? 0 : scroll + step;
+        dv.page.scroll_position = scroll;
+        dv.page.redraw_pending = 1;
+        draw_document(dv);
+        benchmark::ClobberMemory();
+    }
+    state.counters["document_bottom"] = dv.page.document_bottom;
+    state.counters["first_drawing_ms"] = first;
+    dv.hooks.visited_contains = nullptr;
+    dv.screen.tick_sprite = nullptr;
+    dv.page.current_document = nullptr;
+    dv.page.link_area_count = 0;
+    document_forget_screen(dv);  // the last word is about to be freed
+    dv.screen.back_sprite = sprite_find_by_name(dv.screen.sprite_list, "back");
+    markup_file_free(file);
+}
+BENCHMARK(BM_PageDown)->Arg(10)->Arg(1024)->Arg(16 * 1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // document into the frame buffer.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "display/display.h"
 #include "document/engine.h"
 
@@ -85,6 +86,45 @@ struct Page {
     int32_t bar_bottom = -1;
 };
 
+// ---- What drawing finds the visible nodes by --------------------------------------
+// A redraw visits only the nodes whose vertical extent can reach the
+// viewport: drawing keeps, for the document it last drew, its positioned
+// nodes in drawing order and, per band of 2^DRAW_BAND_SHIFT pixels, which of
+// them reach into the band. It is made again whenever the positions it was
+// made from may have changed (see draw.cpp).
+
+constexpr int DRAW_BAND_SHIFT = 8;  // bands of 256 pixels
+
+// Nodes by band: the band numbers in rising order, and for band i the
+// entries from starts[i] to starts[i + 1], numbers into DrawIndex::nodes in
+// rising order.
+struct DrawBands {
+    std::vector<int64_t> bands;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> entries;
+};
+
+struct DrawIndex {
+    // What it was made from: the document, its first and last node and the
+    // position count at the time (DocumentView::position_serial).
+    const MarkupFile* document = nullptr;
+    const MarkupNode* first = nullptr;
+    const MarkupNode* last = nullptr;
+    uint64_t position_serial = 0;
+    bool made = false;
+    std::vector<MarkupNode*> nodes;   // the positioned nodes in list (drawing) order
+    std::vector<MarkupNode*> titles;  // the TITLE tags in list order
+    DrawBands scrolling;              // nodes that scroll, by y at scroll 0
+    DrawBands still;                  // nodes of STAY pages, by y on the screen
+    std::vector<uint32_t> tall;       // nodes too tall to list band by band: always looked at
+    std::vector<uint32_t> found;      // scratch: the nodes one drawing looks at
+};
+
+// True (the default): drawing looks only at the nodes the index finds near
+// the viewport. False: every node of the document is looked at, the plain
+// walk the tests hold the fast way against. Both draw the same pixels.
+extern bool document_fast_drawing;
+
 // ---- Everything the engine works on -------------------------------------------------
 // The viewer owns one and hands it to every function of the engine; tests
 // make their own. A fresh DocumentView is the engine's start state.
@@ -103,6 +143,11 @@ struct DocumentView {
     DocumentHooks hooks;
     MarkupFile* layouts_in_progress[LAYOUT_DEPTH_MAX] = {};
     int layout_depth = 0;
+    // Counts what may change node positions, colours or the node list:
+    // every layout, every node placed, every line ended and every
+    // preparation. The drawing index is made again when it moved.
+    uint64_t position_serial = 0;
+    DrawIndex draw_index;
 };
 
 // ---- Preparation ---------------------------------------------------------------

@@ -3,6 +3,13 @@
 // area, moves the page bar, and draws pictures, text, the underline of the
 // selected link and the ticks. Scrolling never lays out again: drawing only
 // subtracts the scroll position from the positions layout gave.
+//
+// A redraw looks only at the nodes whose vertical extent can reach the
+// viewport: the drawing index (DrawIndex) lists the positioned nodes of the
+// shown document band by band. Among the nodes it finds, drawing keeps the
+// order and applies the very tests of the plain walk over the whole list, so
+// both draw the same pixels (and leave the fonts' tints and the pen colour
+// the same); the tests and the fuzzer hold the two against each other.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -38,9 +45,10 @@ Sprite* title_font(const DocumentView& v) {
     return font;
 }
 
-void draw_title(DocumentView& v) {
-    for (MarkupNode* node = v.page.current_document->first; node; node = node->next) {
-        if (node->type != NODE_TAG || !node->text || std::strcmp(node->text, "TITLE") != 0) continue;
+// Shows the title a TITLE tag names; any other node is passed over.
+void draw_title_of(DocumentView& v, MarkupNode* node) {
+    if (node->type != NODE_TAG || !node->text || std::strcmp(node->text, "TITLE") != 0) return;
+    {
         for (MarkupAttribute* a = node->attributes; a; a = a->next) {
             if (!a->name || std::strcmp(a->name, "NAME") != 0 || !a->value || !a->value[0]) continue;
             if (v.screen.title_back_sprite) sprite_blit(v.screen.title_back_sprite, v.screen.title_back_sprite->x, v.screen.title_back_sprite->y, 0);
@@ -79,7 +87,148 @@ void draw_tick(const DocumentView& v, const LinkArea& area, int d) {
     sprite_blit_clipped(v.screen.tick_sprite, area.left - 8, clamp32(int64_t(area.bottom) - 9 - d), 0, v.screen.viewport.clip);
 }
 
+
+// ---- The drawing index --------------------------------------------------------------
+
+// Node positions and colours change only where position_serial is counted
+// (layout, line building, preparation); the node list changes only in
+// layout, in preparation and in the colour sort here, which drops the index. So the
+// index stays good while the document, its ends and the serial are those it
+// was made from and the document has been sorted. A document freed and
+// another parsed at the same address starts unsorted, so an index of a freed
+// document is never taken for a new one.
+bool index_is_current(const DocumentView& v, const MarkupFile* doc) {
+    const DrawIndex& ix = v.draw_index;
+    return ix.made && ix.document == doc && ix.first == doc->first && ix.last == doc->last &&
+           ix.position_serial == v.position_serial;
+}
+
+// A node of more bands than this is looked at on every drawing instead of
+// being listed in each band (a picture a million pixels tall).
+constexpr int64_t TALL_BANDS = 4096;
+
+struct BandEntry {
+    int64_t band;
+    uint32_t node;
+};
+
+// Fills `out` from entries made in rising node order: sorted by band, the
+// order of nodes within a band kept.
+void make_bands(std::vector<BandEntry>& entries, DrawBands& out) {
+    out.bands.clear();
+    out.starts.clear();
+    out.entries.clear();
+    if (entries.empty()) {
+        out.starts.push_back(0);
+        return;
+    }
+    int64_t low = entries[0].band, high = entries[0].band;
+    for (const BandEntry& e : entries) {
+        low = std::min(low, e.band);
+        high = std::max(high, e.band);
+    }
+    const uint64_t span = uint64_t(high - low) + 1;
+    if (span <= 4 * uint64_t(entries.size()) + 4096) {
+        // A counting sort: bands of a document are close together.
+        std::vector<uint32_t> count(span + 1, 0);
+        for (const BandEntry& e : entries) ++count[size_t(e.band - low) + 1];
+        for (size_t i = 1; i <= span; ++i) count[i] += count[i - 1];
+        out.entries.resize(entries.size());
+        for (size_t b = 0; b < span; ++b)
+            if (count[b + 1] > count[b]) {
+                out.bands.push_back(low + int64_t(b));
+                out.starts.push_back(count[b]);
+            }
+        for (const BandEntry& e : entries) out.entries[count[size_t(e.band - low)]++] = e.node;
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), [](const BandEntry& a, const BandEntry& b) { return a.band < b.band; });
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (out.bands.empty() || out.bands.back() != entries[i].band) {
+                out.bands.push_back(entries[i].band);
+                out.starts.push_back(uint32_t(i));
+            }
+            out.entries.push_back(entries[i].node);
+        }
+    }
+    out.starts.push_back(uint32_t(out.entries.size()));
+}
+
+void make_index(DocumentView& v, MarkupFile* doc) {
+    DrawIndex& ix = v.draw_index;
+    ix.nodes.clear();
+    ix.titles.clear();
+    ix.tall.clear();
+    std::vector<BandEntry> scrolling, still;
+    for (MarkupNode* n = doc->first; n; n = n->next) {
+        if (n->type == NODE_TAG && n->text && std::strcmp(n->text, "TITLE") == 0) ix.titles.push_back(n);
+        if (!n->has_position) continue;
+        const uint32_t number = uint32_t(ix.nodes.size());
+        ix.nodes.push_back(n);
+        // The node reaches from y to y + height, both included (see visible()).
+        const int64_t top = n->y;
+        const int64_t bottom = std::max<int64_t>(top, top + n->height);
+        const int64_t first = top >> DRAW_BAND_SHIFT, last = bottom >> DRAW_BAND_SHIFT;
+        if (last - first >= TALL_BANDS) {
+            ix.tall.push_back(number);
+            continue;
+        }
+        std::vector<BandEntry>& to = n->stay != 0 ? still : scrolling;
+        for (int64_t b = first; b <= last; ++b) to.push_back(BandEntry{b, number});
+    }
+    make_bands(scrolling, ix.scrolling);
+    make_bands(still, ix.still);
+    ix.document = doc;
+    ix.first = doc->first;
+    ix.last = doc->last;
+    ix.position_serial = v.position_serial;
+    ix.made = true;
+}
+
+// Adds the nodes of `bands` that reach into rows `low` to `high` (both
+// included) to `found`, each once: a node listed in several bands is taken
+// from the first of its bands that the rows reach.
+void find_in_bands(const DrawIndex& ix, const DrawBands& bands, int64_t low, int64_t high, std::vector<uint32_t>& found) {
+    const int64_t first = low >> DRAW_BAND_SHIFT, last = high >> DRAW_BAND_SHIFT;
+    auto at = std::lower_bound(bands.bands.begin(), bands.bands.end(), first);
+    for (; at != bands.bands.end() && *at <= last; ++at) {
+        const size_t i = size_t(at - bands.bands.begin());
+        for (uint32_t k = bands.starts[i]; k < bands.starts[i + 1]; ++k) {
+            const uint32_t number = bands.entries[k];
+            const int64_t own_first = int64_t(ix.nodes[number]->y) >> DRAW_BAND_SHIFT;
+            if (std::max(own_first, first) == *at) found.push_back(number);
+        }
+    }
+}
+
+// The nodes that can be visible at scroll position `s`, in list order: every
+// node that visible() accepts is among them.
+const std::vector<uint32_t>& nodes_near_viewport(DrawIndex& ix, const Viewport& viewport, int s) {
+    std::vector<uint32_t>& found = ix.found;
+    found.clear();
+    // visible(): y + height >= top and y < bottom, on the screen. Such a
+    // node reaches row `top` or a row below it up to bottom - 1 (row `top`
+    // alone when the viewport has no height).
+    const int64_t top = viewport.top, rows_below = std::max<int64_t>(0, int64_t(viewport.bottom) - 1 - viewport.top);
+    find_in_bands(ix, ix.scrolling, top + s, top + s + rows_below, found);
+    find_in_bands(ix, ix.still, top, top + rows_below, found);
+    found.insert(found.end(), ix.tall.begin(), ix.tall.end());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Whether a tick drawn by draw_tick() could put any pixel on the screen: the
+// test sprite_blit_clipped makes first. Looking up a link's target in the
+// visited list or the settings is left out for ticks that cannot.
+bool tick_may_show(const DocumentView& v, const LinkArea& area, int d) {
+    const Sprite* tick = v.screen.tick_sprite;
+    if (tick->frame_count < 1) return false;
+    const int64_t y = clamp32(int64_t(area.bottom) - 9 - d);
+    return y + tick->frame_h[0] > v.screen.viewport.clip.top && y < v.screen.viewport.clip.bottom;
+}
+
 }  // namespace
+
+bool document_fast_drawing = true;
 
 void draw_document(DocumentView& v) {
     if (v.screen.viewport.width == 0 || !v.page.current_document || !v.page.redraw_pending) return;
@@ -92,7 +241,14 @@ void draw_document(DocumentView& v) {
     else if (v.page.scroll_position > max) v.page.scroll_position = static_cast<int>(max);
     const int s = v.page.scroll_position;
 
-    draw_title(v);
+    // The index is taken only while it still describes the list; the
+    // titles are then read from it, in list order.
+    const bool fast = document_fast_drawing;
+    if (fast && index_is_current(v, doc)) {
+        for (MarkupNode* node : v.draw_index.titles) draw_title_of(v, node);
+    } else {
+        for (MarkupNode* node = doc->first; node; node = node->next) draw_title_of(v, node);
+    }
     if (v.screen.back_sprite) sprite_blit(v.screen.back_sprite, v.screen.back_sprite->x, v.screen.back_sprite->y, 0);
 
     // The bar is set again when the scroll position changed, and also when
@@ -109,22 +265,35 @@ void draw_document(DocumentView& v) {
         v.page.bar_bottom = v.page.document_bottom;
     }
 
+    bool sorted_now = false;
     if (!doc->layout_done) {
         sort_by_color(doc);
         doc->layout_done = 1;
         doc->saved_bottom = v.page.document_bottom;
+        sorted_now = true;
+        v.draw_index.made = false;  // the list order it holds may be gone
     }
 
-    for (MarkupNode* n = doc->first; n; n = n->next) {
-        if (!n->has_position || !n->picture || n->type != NODE_TAG) continue;
+    // Pictures first, then text, each in list order.
+    auto draw_picture = [&v, s](MarkupNode* n) {
+        if (!n->has_position || !n->picture || n->type != NODE_TAG) return;
         const int64_t y = screen_y(n->y, n->stay, s);
         if (visible(v.screen.viewport, y, n->height)) sprite_blit_clipped(n->picture, n->x, static_cast<int>(y), 0, v.screen.viewport.clip);
-    }
-    for (MarkupNode* n = doc->first; n; n = n->next) {
-        if (!n->has_position || n->type != NODE_TEXT || !n->font) continue;
+    };
+    auto draw_text = [&v, s](MarkupNode* n) {
+        if (!n->has_position || n->type != NODE_TEXT || !n->font) return;
         const int64_t y = screen_y(n->y, n->stay, s);
         if (visible(v.screen.viewport, y, n->height))
             text_draw(n->font, n->text, n->x, static_cast<int>(y), static_cast<int32_t>(n->color), v.screen.viewport.clip);
+    };
+    if (fast) {
+        if (sorted_now || !index_is_current(v, doc)) make_index(v, doc);
+        const std::vector<uint32_t>& near = nodes_near_viewport(v.draw_index, v.screen.viewport, s);
+        for (uint32_t i : near) draw_picture(v.draw_index.nodes[i]);
+        for (uint32_t i : near) draw_text(v.draw_index.nodes[i]);
+    } else {
+        for (MarkupNode* n = doc->first; n; n = n->next) draw_picture(n);
+        for (MarkupNode* n = doc->first; n; n = n->next) draw_text(n);
     }
 
     const int count = std::min(v.page.link_area_count, LINK_AREA_MAX);
@@ -137,7 +306,9 @@ void draw_document(DocumentView& v) {
     if (v.screen.tick_sprite && v.hooks.visited_contains) {
         for (int i = 0; i < count; ++i) {
             const LinkArea& a = v.page.link_areas[i];
-            if (a.target && v.hooks.visited_contains(a.target)) draw_tick(v, a, a.stay ? 0 : s);
+            const int d = a.stay ? 0 : s;
+            if (fast && !tick_may_show(v, a, d)) continue;
+            if (a.target && v.hooks.visited_contains(a.target)) draw_tick(v, a, d);
         }
     }
     if (v.screen.setup_mode == 1 && v.screen.tick_sprite && v.hooks.settings_matching) {
@@ -146,6 +317,7 @@ void draw_document(DocumentView& v) {
         for (int i = 0; i < count; ++i) {
             const LinkArea& a = v.page.link_areas[i];
             if (!a.target) continue;
+            if (fast && !tick_may_show(v, a, a.stay ? 0 : s)) continue;
             const int hash = find_substring("#", a.target);
             if (hash < 0) continue;
             const int matches = v.hooks.settings_matching(a.target + hash + 1);

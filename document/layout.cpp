@@ -370,6 +370,7 @@ void layout_document(DocumentView& v) {
     for (int i = 0; i < v.layout_depth; ++i)
         if (v.layouts_in_progress[i] == doc) return;
     v.layouts_in_progress[v.layout_depth++] = doc;
+    ++v.position_serial;  // every node's position is reset below
 
     line_state_start(v);
     v.page.pending_link_set = 0;
@@ -400,6 +401,9 @@ void layout_document(DocumentView& v) {
         }
     }
     --v.layout_depth;
+    // Counted again at the end: a hook called during the walk (an immediate
+    // link) may have drawn while positions were still being reset.
+    ++v.position_serial;
     // An immediate link replaced the document: the state now belongs to the
     // layout of the one that replaced it.
     if (!finished) return;

@@ -115,6 +115,7 @@ void add_link_area(DocumentView& v, int left, int top, int right, int bottom, co
 
 void flush_line(DocumentView& v) {
     LineState& ls = v.line;
+    ++v.position_serial;
     ls.line_room = clamp32(int64_t(ls.line_right) - ls.line_left);
     const int32_t line_width = ls.line_room;
 
@@ -138,6 +139,8 @@ void flush_line(DocumentView& v) {
 
 void place_node(DocumentView& v, MarkupNode* node) {
     LineState& ls = v.line;
+    // The node's colour (its place after the colour sort) may change.
+    ++v.position_serial;
     // A node is tried at most three times: after a flush for lack of room,
     // and after a flush of a line that already holds its 256 items.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -102,6 +102,8 @@ void prepare_picture(const DocumentView& v, MarkupNode* node) {
 
 int prepare_document(DocumentView& v, MarkupFile* file) {
     if (!file) return 1;
+    // Nodes may go and sizes change: a drawing index of this file is stale.
+    ++v.position_serial;
     drop_empty_words(file);
     for (MarkupNode* node = file->first; node; node = node->next) {
         node->align = ALIGN_NONE;

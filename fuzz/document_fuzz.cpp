@@ -1,11 +1,15 @@
 // Arbitrary documents parsed, prepared, laid out and drawn on a small fixture
-// screen. Nothing may crash, overrun or hang.
+// screen. Nothing may crash, overrun or hang, and the drawing index may not
+// change a pixel: at a few scroll positions the document is drawn the fast
+// way and the plain way from the same state, and any difference aborts.
 //
 // A picture or font file that does not exist ends the program by design (the
 // display library's fatal error), so names of IMG and FONT tags that the
 // fixture does not have are replaced by ones it has; everything else of the
 // input reaches the engine as written.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -103,6 +107,41 @@ void keep_to_the_fixture(MarkupFile* file) {
     }
 }
 
+// Everything a drawing leaves that a reader or the next drawing could see.
+struct Drawn {
+    std::vector<uint32_t> pixels;
+    int scroll = 0;
+    int32_t bar = 0;
+    int32_t pen = 0;
+};
+
+Drawn draw_way(bool fast, int scroll) {
+    // Both drawings start from the same frame buffer and the same font
+    // colours (a font keeps the colour it was last drawn in).
+    std::fill(display.frame_buffer.pixels.begin(), display.frame_buffer.pixels.end(), 0x445566u);
+    for (Sprite* sprite = dv.screen.sprite_list->head; sprite; sprite = sprite->next)
+        if (sprite->kind == SPRITE_FONT) sprite_tint(sprite, 0x010101);
+    pen_colour = 0x010203;
+    Sprite* bar = sprite_find_by_name(dv.screen.sprite_list, "page");
+    if (bar) bar->progress = -1;
+    document_fast_drawing = fast;
+    dv.page.scroll_position = scroll;
+    dv.page.redraw_pending = 1;
+    dv.page.bar_scroll = -1;
+    draw_document(dv);
+    document_fast_drawing = true;
+    return Drawn{display.frame_buffer.pixels, dv.page.scroll_position, bar ? bar->progress : 0, pen_colour};
+}
+
+void compare_ways(int scroll) {
+    const Drawn fast = draw_way(true, scroll);
+    const Drawn plain = draw_way(false, scroll);
+    if (fast.pixels != plain.pixels || fast.scroll != plain.scroll || fast.bar != plain.bar || fast.pen != plain.pen) {
+        std::fprintf(stderr, "the fast drawing differs from the plain one at scroll %d\n", scroll);
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -134,6 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dv.page.redraw_pending = 1;
         draw_document(dv);
     }
+    // Both ways at a few places: the one asked for, the ends, one viewport
+    // and one band further down, and the document's bottom.
+    const int bottom = dv.page.document_bottom;
+    for (int at : {scroll, 0, bottom - dv.screen.viewport.bottom, scroll + dv.screen.viewport.height,
+                   scroll + (1 << DRAW_BAND_SHIFT) - 1, bottom / 2})
+        compare_ways(at);
 
     // The document goes; nothing may keep pointing into it.
     dv.page.current_document = nullptr;
