@@ -280,15 +280,20 @@ int cmd_create(int argc, char** argv) {
         if (!read_file(s.path, m.bytes, error)) return fail("create", s.path.string() + ": cannot read it: " + error);
         members.push_back(std::move(m));
     }
-    for (size_t i = 0; i < members.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (begins_with_ci(members[i].name.c_str(), members[j].name.c_str())) {
-                std::fprintf(stderr,
-                             "zanto-pack: create: warning: member \"%s\" can never be opened: the earlier member "
-                             "\"%s\" starts with its name\n",
-                             escape_controls(members[i].name).c_str(), escape_controls(members[j].name).c_str());
-                break;
-            }
+    // A name opens the first member that begins with it: a member whose name
+    // an earlier one begins with can never be opened.
+    std::vector<std::string> names;
+    for (const auto& m : members) names.push_back(m.name);
+    NameIndex index;
+    name_index_build(index, names);
+    for (size_t i = 0; i < members.size(); ++i) {
+        const int j = name_index_find(index, members[i].name.c_str());
+        if (j >= 0 && size_t(j) < i)
+            std::fprintf(stderr,
+                         "zanto-pack: create: warning: member \"%s\" can never be opened: the earlier member "
+                         "\"%s\" starts with its name\n",
+                         escape_controls(members[i].name).c_str(), escape_controls(members[j].name).c_str());
+    }
 
     std::string image = archive_image(members);
     if (image.empty()) return fail("create", "the members hold more than 4 GiB; an archive cannot");

@@ -22,17 +22,6 @@ const char ARCHIVE_SIGNATURE[] = "|QRXfs2.0|";
 
 namespace {
 
-// Looking a name up is finding the first member, in directory order, whose
-// name begins with it, ASCII letters in either case. With the names folded
-// to upper case and sorted, the names that begin with a given one stand
-// together; the smallest directory index in that run is the answer, kept in
-// a tree of minimums over the sorted order. A lookup then costs a few
-// comparisons however many members the archive has.
-struct NameIndex {
-    std::vector<std::string> folded;  // the names, folded, in sorted order
-    std::vector<int> least;           // a tree of minimum directory indices over `folded`
-};
-
 struct VirtualDisk {
     std::vector<DirectoryEntry> directory;          // grows with the archive
     std::vector<const unsigned char*> members;      // member pointers into `block`
@@ -111,27 +100,16 @@ int check_layout(const unsigned char* head, uint64_t head_size, uint64_t size, M
     return MOUNT_OK;
 }
 
+}  // namespace
+
+namespace {
+
 unsigned char fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 std::string folded_name(const char* name) {
     std::string s = name;
     for (char& c : s) c = char(fold(static_cast<unsigned char>(c)));
     return s;
-}
-
-void build_name_index(NameIndex& index, const std::vector<DirectoryEntry>& directory) {
-    const size_t n = directory.size();
-    std::vector<std::pair<std::string, int>> names(n);
-    for (size_t i = 0; i < n; ++i) names[i] = {folded_name(directory[i].name), int(i)};
-    // std::string compares its bytes as unsigned, as the lookup does.
-    std::sort(names.begin(), names.end());
-    index.folded.resize(n);
-    index.least.assign(2 * n, INT32_MAX);
-    for (size_t i = 0; i < n; ++i) {
-        index.folded[i] = std::move(names[i].first);
-        index.least[n + i] = names[i].second;
-    }
-    for (size_t i = n - 1; i >= 1 && i < n; --i) index.least[i] = std::min(index.least[2 * i], index.least[2 * i + 1]);
 }
 
 // The smallest directory index among sorted positions [from, to).
@@ -147,10 +125,24 @@ int least_in(const NameIndex& index, size_t from, size_t to) {
 
 }  // namespace
 
-int vdisk_find(const char* name) {
+void name_index_build(NameIndex& index, const std::vector<std::string>& names) {
+    const size_t n = names.size();
+    std::vector<std::pair<std::string, int>> sorted(n);
+    for (size_t i = 0; i < n; ++i) sorted[i] = {folded_name(names[i].c_str()), int(i)};
+    // std::string compares its bytes as unsigned, as the lookup does.
+    std::sort(sorted.begin(), sorted.end());
+    index.folded.resize(n);
+    index.least.assign(2 * n, INT32_MAX);
+    for (size_t i = 0; i < n; ++i) {
+        index.folded[i] = std::move(sorted[i].first);
+        index.least[n + i] = sorted[i].second;
+    }
+    for (size_t i = n - 1; i >= 1 && i < n; --i) index.least[i] = std::min(index.least[2 * i], index.least[2 * i + 1]);
+}
+
+int name_index_find(const NameIndex& index, const char* name) {
     // An empty name begins every name; it names none.
     if (!name || !*name) return -1;
-    const NameIndex& index = disk.names;
     const std::string wanted = folded_name(name);
     auto begins = [&](const std::string& s) { return s.compare(0, wanted.size(), wanted) == 0; };
     auto first = std::lower_bound(index.folded.begin(), index.folded.end(), wanted);
@@ -159,6 +151,8 @@ int vdisk_find(const char* name) {
     if (first == last) return -1;
     return least_in(index, size_t(first - index.folded.begin()), size_t(last - index.folded.begin()));
 }
+
+int vdisk_find(const char* name) { return name_index_find(disk.names, name); }
 
 uint32_t archive_crc(const unsigned char* data, size_t size, uint32_t previous) {
     // zlib inverts the register on entry and on exit; continuing from
@@ -211,7 +205,10 @@ int vdisk_mount_report(const char* path, MountReport* report) {
     }
     disk.block = std::move(block);
     try {
-        build_name_index(disk.names, disk.directory);
+        std::vector<std::string> names;
+        names.reserve(disk.directory.size());
+        for (const DirectoryEntry& d : disk.directory) names.push_back(d.name);
+        name_index_build(disk.names, names);
     } catch (const std::bad_alloc&) {
         return fail(report, MOUNT_NO_MEMORY);
     }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct DirectoryEntry {
     char name[256];   // zero-terminated member name
@@ -26,6 +28,18 @@ int vdisk_entry_count();
 // letters in either case (how files are looked up); -1 for none, and for an
 // empty name. Fast however many members the archive has.
 int vdisk_find(const char* name);
+
+// The same lookup over any list of names (the archive's directory, or the
+// members zanto-pack is about to write). With the names folded to upper case
+// and sorted, the names that begin with a given one stand together; the
+// smallest list index in that run is the answer, kept in a tree of minimums
+// over the sorted order, so a lookup costs a few comparisons.
+struct NameIndex {
+    std::vector<std::string> folded;  // the names, folded, in sorted order
+    std::vector<int> least;           // a tree of minimum list indices over `folded`
+};
+void name_index_build(NameIndex& index, const std::vector<std::string>& names);
+int name_index_find(const NameIndex& index, const char* name);
 const DirectoryEntry* vdisk_entry(int index);
 const unsigned char* vdisk_member_data(int index);
 
