@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/strings.h"
@@ -168,9 +169,12 @@ bool mount_or_say(const char* command, const char* path) {
     return false;
 }
 
-// Names hold no zero byte, so the C-string comparisons see all of them.
-bool equal_ci(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && begins_with_ci(a.c_str(), b.c_str());
+// A name with its ASCII letters in upper case: two names are the same member
+// name when these are equal.
+std::string folded(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return name;
 }
 
 bool read_file(const fs::path& path, std::string& out, std::string& error) {
@@ -265,15 +269,16 @@ int cmd_create(int argc, char** argv) {
 
     // Packing a folder that holds the archive must not pack the old archive.
     std::vector<ArchiveMember> members;
+    std::unordered_map<std::string, std::string> taken;  // folded name -> the name as given
     for (const Source& s : sources) {
         if (fs::exists(archive, ec) && fs::equivalent(s.path, archive, ec)) continue;
         if (s.name.size() >= 256)
             return fail("create", s.path.string() + ": the name is " + std::to_string(s.name.size()) +
                                       " bytes long; a member name has at most 255");
-        for (const ArchiveMember& m : members)
-            if (equal_ci(m.name, s.name))
-                return fail("create", "two members named \"" + m.name + "\" and \"" + s.name +
-                                          "\" (names are equal without regard to case)");
+        auto [earlier, fresh] = taken.emplace(folded(s.name), s.name);
+        if (!fresh)
+            return fail("create", "two members named \"" + escape_controls(earlier->second) + "\" and \"" +
+                                      escape_controls(s.name) + "\" (names are equal without regard to case)");
         ArchiveMember m;
         m.name = s.name;
         std::string error;
