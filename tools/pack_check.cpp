@@ -51,13 +51,9 @@ bool is_module_name(const std::string& name) { return contains(name, ".mo3") || 
 
 // ---- archive members ------------------------------------------------------
 
-// The member the viewer opens for `name`, or -1 (the file access layer's rule).
-int find_member(const std::string& name) {
-    if (name.empty()) return -1;
-    for (int i = 0; i < vdisk_entry_count(); i++)
-        if (find_substring_ci(name.c_str(), vdisk_entry(i)->name) == 0) return i;
-    return -1;
-}
+// The member the viewer opens for `name`, or -1 (the file access layer's
+// rule, through the archive's name index).
+int find_member(const std::string& name) { return vdisk_find(name.c_str()); }
 std::string member_bytes(int index) {
     return std::string(reinterpret_cast<const char*>(vdisk_member_data(index)), vdisk_entry(index)->size);
 }
