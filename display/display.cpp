@@ -3,6 +3,7 @@
 // arrays of the same format; the platform only ever sees the finished frame.
 #include "display/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,26 @@ Surface* surface_create(const uint32_t* pixels, int width, int height, int keyed
     surface->keyed = keyed;
     if (pixels && !surface->pixels.empty())
         std::memcpy(surface->pixels.data(), pixels, surface->pixels.size() * sizeof(uint32_t));
+    return surface;
+}
+
+Surface* surface_adopt(std::vector<uint32_t>&& pixels, int width, int height, int keyed)
+{
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) {
+        // Another count: a zeroed surface of the size asked, with what fits.
+        Surface* surface = surface_create(nullptr, width, height, keyed);
+        const size_t n = std::min(pixels.size(), surface->pixels.size());
+        if (n > 0)
+            std::memcpy(surface->pixels.data(), pixels.data(), n * sizeof(uint32_t));
+        return surface;
+    }
+    Surface* surface = new (std::nothrow) Surface;
+    if (!surface)
+        fatal_error("Can't create sprite!");
+    surface->width = width;
+    surface->height = height;
+    surface->keyed = keyed;
+    surface->pixels = std::move(pixels);
     return surface;
 }
 

@@ -52,6 +52,11 @@ void display_make_frame_buffer(int width, int height);
 int display_set_mode(int width, int height, int fullscreen);
 int display_present();
 Surface* surface_create(const uint32_t* pixels, int width, int height, int keyed);
+// A surface made of `pixels` themselves (width x height of them), without a
+// copy: a decoded picture becomes its sprite's surface, so it never exists
+// twice. Pixels of another count are copied into a zeroed surface of the
+// size asked, as many as fit.
+Surface* surface_adopt(std::vector<uint32_t>&& pixels, int width, int height, int keyed);
 void surface_release(Surface* surface);
 uint32_t* surface_lock(Surface* surface);
 int surface_unlock(Surface* surface);

@@ -132,7 +132,7 @@ Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, in
     if (!image)
         fatal_error(("Error while loading bitmap - [" + std::string(file) + "] - probably file not found").c_str());
 
-    sprite->surface = surface_create(image->pixels.data(), image->width, image->height, keyed);
+    sprite->surface = surface_adopt(std::move(image->pixels), image->width, image->height, keyed);
     sprite->name[0] = '\0';
     sprite->x = x;
     sprite->y = y;

@@ -63,6 +63,25 @@ TEST_F(DisplayTest, SurfaceKeepsThePictureAndLocksToItsPixels)
     EXPECT_EQ(surface_unlock(nullptr), 0);
 }
 
+// A decoded picture becomes a surface without being copied; pixels of the
+// wrong count are copied into a surface of the asked size instead.
+TEST_F(DisplayTest, AdoptedPixelsBecomeTheSurfaceWithoutACopy)
+{
+    std::vector<uint32_t> pixels = {1, 2, 3, 4, 5, 6};
+    const uint32_t* buffer = pixels.data();
+    Surface* s = surface_adopt(std::move(pixels), 3, 2, 1);
+    EXPECT_EQ(s->pixels.data(), buffer);
+    EXPECT_EQ(s->width, 3);
+    EXPECT_EQ(s->height, 2);
+    EXPECT_EQ(s->keyed, 1);
+    EXPECT_EQ(s->pixels, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    surface_release(s);
+
+    Surface* short_one = surface_adopt(std::vector<uint32_t>{7, 8}, 2, 2, 0);
+    EXPECT_EQ(short_one->pixels, (std::vector<uint32_t>{7, 8, 0, 0}));  // what fits, the rest zero
+    surface_release(short_one);
+}
+
 TEST_F(DisplayTest, BlitCopiesTheSourceRectangle)
 {
     Surface* s = numbered_surface(0);
