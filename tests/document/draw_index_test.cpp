@@ -45,14 +45,6 @@ protected:
         document_fast_drawing = true;
         DocumentTest::TearDown();
     }
-    Sprite* backing(const char* name, int x, int y, int w, int h) {
-        Sprite* s = sprite_add_bitmap(dv.screen.sprite_list, "back.bmp", name, x, y, 0, 256);
-        s->frame_x[0] = x;
-        s->frame_y[0] = y;
-        s->frame_w[0] = w;
-        s->frame_h[0] = h;
-        return s;
-    }
     void move_viewport(int left, int top, int width, int height) {
         set_viewport(left, top, width, height);
         dv.screen.back_sprite->x = dv.screen.back_sprite->frame_x[0] = left;

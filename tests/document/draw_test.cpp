@@ -25,15 +25,6 @@ protected:
         dv.screen.line_sprite = sprite_add_bitmap(dv.screen.sprite_list, "linia.bmp", "linia.bmp", 1000, 0, 0, 255);
         fill(0);
     }
-    // A view of the background picture's area at (x, y).
-    Sprite* backing(const char* name, int x, int y, int w, int h) {
-        Sprite* s = sprite_add_bitmap(dv.screen.sprite_list, "back.bmp", name, x, y, 0, 256);
-        s->frame_x[0] = x;
-        s->frame_y[0] = y;
-        s->frame_w[0] = w;
-        s->frame_h[0] = h;
-        return s;
-    }
     void draw(int scroll) {
         dv.page.scroll_position = scroll;
         dv.page.redraw_pending = 1;

@@ -97,6 +97,15 @@ void DocumentTest::set_viewport(int left, int top, int width, int height) {
     kit::set_document_area(dv.screen.viewport, left, top, width, height);
 }
 
+Sprite* DocumentTest::backing(const char* name, int x, int y, int w, int h) {
+    Sprite* s = sprite_add_bitmap(dv.screen.sprite_list, "back.bmp", name, x, y, 0, 256);
+    s->frame_x[0] = x;
+    s->frame_y[0] = y;
+    s->frame_w[0] = w;
+    s->frame_h[0] = h;
+    return s;
+}
+
 MarkupFile* DocumentTest::parse(const std::string& text) {
     const std::string name = "doc" + std::to_string(file_serial++) + ".zml";
     write_text(name, text);

@@ -44,6 +44,9 @@ protected:
 
     // The document area; the clip rectangle is one row taller.
     static void set_viewport(int left, int top, int width, int height);
+    // A view of the background picture's ("back.bmp") area at (x, y), as
+    // screen loading makes the backing sprites.
+    static Sprite* backing(const char* name, int x, int y, int w, int h);
 
     // Parses `text` as a document file, prepares it and makes it current.
     MarkupFile* parse(const std::string& text);
