@@ -3,18 +3,13 @@
 // Target: the search takes at most three times grep's time.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/grep_run.h"
 #include "search/search.h"
 #include "tests/foundation/fixture.h"
 #include "vdisk/vdisk.h"
@@ -43,38 +38,9 @@ std::string make_article(int index, std::mt19937& rng) {
     return s;
 }
 
-struct Times {
-    double wall = 0, cpu = 0;
-};
-
-double process_cpu() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// grep in the C locale, so it compares the code page 1250 bytes as bytes.
-Times run_grep(const std::string& dir, const char* pattern) {
-    const char* argv[] = {"grep", "-ril", pattern, dir.c_str(), nullptr};
-    const char* env[] = {"LC_ALL=C", "PATH=/usr/bin:/bin", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Times t;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    if (posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char**>(argv),
-                     const_cast<char**>(env)) != 0)
-        return t;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    posix_spawn_file_actions_destroy(&actions);
-    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    t.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-    return t;
-}
+using benchgrep::process_cpu;
+using benchgrep::run_grep;
+using benchgrep::Times;
 
 // range(0): 0 searches "needle", 1 "igłą" (Polish letters, grep given
 // their code page 1250 bytes): articles that cannot hold them are skipped

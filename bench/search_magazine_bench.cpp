@@ -7,12 +7,6 @@
 // CPU time; 4N members at most 1.2 times the time of N.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -20,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/grep_run.h"
 #include "search/search.h"
 #include "tests/foundation/fixture.h"
 #include "vdisk/vdisk.h"
@@ -99,30 +94,10 @@ Magazine& magazine(int articles, bool quarters) {
     return m;
 }
 
-double process_cpu() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchgrep::process_cpu;
 
-// grep's CPU time (user + system), in the C locale so that it compares the
-// code page 1250 bytes as bytes.
-double grep_cpu(const std::string& dir, const char* pattern) {
-    const char* argv[] = {"grep", "-ril", pattern, dir.c_str(), nullptr};
-    const char* env[] = {"LC_ALL=C", "PATH=/usr/bin:/bin", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char**>(argv), const_cast<char**>(env));
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return 0;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
+// grep's CPU time (user + system) over the unpacked articles.
+double grep_cpu(const std::string& dir, const char* pattern) { return benchgrep::run_grep(dir, pattern).cpu; }
 
 struct Kind {
     const char* name;

@@ -45,13 +45,6 @@ protected:
         document_fast_drawing = true;
         DocumentTest::TearDown();
     }
-    void move_viewport(int left, int top, int width, int height) {
-        set_viewport(left, top, width, height);
-        dv.screen.back_sprite->x = dv.screen.back_sprite->frame_x[0] = left;
-        dv.screen.back_sprite->y = dv.screen.back_sprite->frame_y[0] = top;
-        dv.screen.back_sprite->frame_w[0] = width;
-        dv.screen.back_sprite->frame_h[0] = height + 1;
-    }
 
     // One drawing at `scroll`, the fast way or the plain one.
     Drawn draw_way(bool fast, int scroll) {

@@ -31,13 +31,6 @@ protected:
         draw_document(dv);
         EXPECT_EQ(dv.page.redraw_pending, 0);
     }
-    void relayout_viewport(int left, int top, int width, int height) {
-        set_viewport(left, top, width, height);
-        dv.screen.back_sprite->x = dv.screen.back_sprite->frame_x[0] = left;
-        dv.screen.back_sprite->y = dv.screen.back_sprite->frame_y[0] = top;
-        dv.screen.back_sprite->frame_w[0] = width;
-        dv.screen.back_sprite->frame_h[0] = height + 1;
-    }
     Sprite* bar = nullptr;
 };
 
@@ -49,7 +42,7 @@ struct ScrollCase {
 };
 
 TEST_F(Draw, ClampingAndPageBar) {
-    relayout_viewport(100, 100, 400, 400);  // viewport bottom at 500
+    move_viewport(100, 100, 400, 400);  // viewport bottom at 500
     const ScrollCase cases[] = {
         {1000, 0, 0, 128},
         {1000, 500, 500, 256},
@@ -93,7 +86,7 @@ TEST_F(Draw, PageBarFollowsADocumentRestoredWithoutLayout) {
     // Going back to a drawn document restores its bottom without a layout.
     // At the same scroll position as the document before it, the bar must
     // still show the restored document's length.
-    relayout_viewport(100, 100, 400, 400);  // viewport bottom at 500
+    move_viewport(100, 100, 400, 400);  // viewport bottom at 500
     MarkupFile* longer = lay("ab");
     dv.page.document_bottom = 1000;
     draw(0);

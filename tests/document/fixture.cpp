@@ -106,6 +106,14 @@ Sprite* DocumentTest::backing(const char* name, int x, int y, int w, int h) {
     return s;
 }
 
+void DocumentTest::move_viewport(int left, int top, int width, int height) {
+    set_viewport(left, top, width, height);
+    dv.screen.back_sprite->x = dv.screen.back_sprite->frame_x[0] = left;
+    dv.screen.back_sprite->y = dv.screen.back_sprite->frame_y[0] = top;
+    dv.screen.back_sprite->frame_w[0] = width;
+    dv.screen.back_sprite->frame_h[0] = height + 1;
+}
+
 MarkupFile* DocumentTest::parse(const std::string& text) {
     const std::string name = "doc" + std::to_string(file_serial++) + ".zml";
     write_text(name, text);

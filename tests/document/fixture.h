@@ -47,6 +47,8 @@ protected:
     // A view of the background picture's ("back.bmp") area at (x, y), as
     // screen loading makes the backing sprites.
     static Sprite* backing(const char* name, int x, int y, int w, int h);
+    // Another document area, with the background under it ("back") following.
+    static void move_viewport(int left, int top, int width, int height);
 
     // Parses `text` as a document file, prepares it and makes it current.
     MarkupFile* parse(const std::string& text);
