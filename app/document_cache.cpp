@@ -16,6 +16,7 @@
 
 #include "app/links.h"
 #include "app/viewer.h"
+#include "display/sprite.h"
 #include "document/document.h"
 #include "markup/markup.h"
 
@@ -33,6 +34,25 @@ bool holds_target(const MarkupFile* file, const std::unordered_set<const char*>&
         for (const MarkupAttribute* a = n->attributes; a; a = a->next)
             if (a->value && targets.count(a->value)) return true;
     return false;
+}
+
+// The pictures documents placed on the screen go with the last document that
+// shows them, so that a long read does not gather every picture it met: the
+// pictures of the documents still alive are kept, the others released. The
+// pointers of documents prepared on an earlier screen are only compared,
+// never followed.
+void release_unused_pictures() {
+    SpriteList* list = viewer.doc.screen.sprite_list;
+    if (!list || list->document_bytes == 0) return;
+    std::unordered_set<const void*> used;
+    for (const auto& d : viewer.documents.files)
+        for (const MarkupNode* n = d->first; n; n = n->next)
+            if (n->picture) used.insert(n->picture);
+    for (Sprite* s = list->head; s;) {
+        Sprite* next = s->next;
+        if (s->group >= 256 && s->surface && !used.count(s)) sprite_list_remove_document_picture(list, s);
+        s = next;
+    }
 }
 
 }  // namespace
@@ -77,7 +97,9 @@ void document_cache_collect() {
         if (kept != i) viewer.documents.files[kept] = std::move(viewer.documents.files[i]);
         ++kept;
     }
+    const bool freed = kept != viewer.documents.files.size();
     viewer.documents.files.resize(kept);
+    if (freed) release_unused_pictures();
 }
 
 size_t document_cache_size() { return viewer.documents.files.size(); }

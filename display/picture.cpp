@@ -1,6 +1,7 @@
 // Picture loading. JPEG goes through libjpeg's 6b interface with a data
 // source over the file access layer; BMP is read by a reader of our own that
-// knows one layout (uncompressed 24 bits, pixel data at offset 54).
+// knows the uncompressed layouts (24 bits with pixel data at offset 54, and
+// 32 bits). Sizes are checked from the headers before any pixel memory.
 #include "display/picture.h"
 
 #include <csetjmp>
@@ -26,11 +27,6 @@ bool picture_is_jpeg_name(const char* name)
 
 namespace {
 
-// The largest picture either reader accepts. Headers come from the magazine
-// and may claim any size; a larger claim is refused before any memory is
-// asked for it.
-constexpr int64_t PICTURE_MAX_PIXELS = int64_t{16384} * 16384;
-
 // Closes a VFile when the reader leaves, whatever the way out.
 struct VFileCloser {
     VFile* file;
@@ -42,7 +38,6 @@ struct VFileCloser {
 };
 
 // ---- BMP ----------------------------------------------------------------
-
 
 // Reads up to `count` bytes; whatever the file lacks reads as 0. Returns
 // false once the file has ended.
@@ -80,67 +75,83 @@ uint32_t le32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-std::unique_ptr<Image> bmp_load(const char* name)
+// One colour of a 32-bit pixel through its mask, scaled to 8 bits.
+uint32_t masked_channel(uint32_t value, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    int shift = 0;
+    while (!(mask >> shift & 1u))
+        ++shift;
+    const uint64_t top = mask >> shift;
+    return static_cast<uint32_t>(static_cast<uint64_t>((value & mask) >> shift) * 255u / top);
+}
+
+void report(std::string* why, const std::string& text)
+{
+    if (why)
+        *why = text;
+}
+
+std::unique_ptr<Image> bmp_load(const char* name, int64_t max_pixels, std::string* why)
 {
     VFile* file = vfile_open(name, "rb");
     if (!file)
         return nullptr;
     VFileCloser closer{file};
 
-    // The 14-byte file header and the 40-byte information header; the pixel
-    // rows follow directly (the offset field must say 54).
-    uint8_t header[54];
-    bool more = read_or_zero(file, header, sizeof header);
-    if (header[0] != 'B' || header[1] != 'M')
+    // The 14-byte file header and the 40-byte information header; 32-bit
+    // pictures may have colour masks after them.
+    uint8_t bytes[BMP_HEADER_BYTES];
+    bool more = read_or_zero(file, bytes, 54);
+    std::memset(bytes + 54, 0, sizeof bytes - 54);
+    BmpHeader header;
+    const bool masked = (le32(bytes + 26) >> 16) == 32 && le32(bytes + 30) == 3;
+    if (masked && more)
+        more = read_or_zero(file, bytes + 54, sizeof bytes - 54);
+    if (!bmp_header_read(bytes, &header).empty())
         return nullptr;
-    if (le32(header + 10) != 54)
+    const std::string too_large = picture_size_refusal(header.width, header.rows, max_pixels);
+    if (!too_large.empty()) {
+        report(why, too_large);
         return nullptr;
-    const int32_t width = static_cast<int32_t>(le32(header + 18));
-    const int32_t height = static_cast<int32_t>(le32(header + 22));
-    const uint32_t planes_and_bits = le32(header + 26);
-    const uint32_t compression = le32(header + 30);
-    const int32_t data_size = static_cast<int32_t>(le32(header + 34));
+    }
+    const size_t consumed = masked ? sizeof bytes : 54;
+    if (more && header.data_offset > consumed)
+        more = skip_bytes(file, header.data_offset - consumed);
 
-    // Only what the reader can read correctly is accepted: 24 bits,
-    // uncompressed, a sane size. A negative height is a top-down picture.
-    const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
-    if (width <= 0 || rows == 0 || (planes_and_bits >> 16) != 24 || compression != 0)
-        return nullptr;
-    if (static_cast<int64_t>(width) * rows > PICTURE_MAX_PIXELS)
-        return nullptr;
-
+    const int32_t width = header.width;
+    const int64_t rows = header.rows;
     std::unique_ptr<Image> image(new (std::nothrow) Image);
     if (!image)
         return nullptr;
     image->width = width;
     image->height = static_cast<int32_t>(rows);
+    const size_t pixel_bytes = header.bits == 32 ? 4 : 3;
     std::vector<uint8_t> row;
     try {
         image->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0u);
-        row.resize(static_cast<size_t>(width) * 3);
+        row.resize(static_cast<size_t>(width) * pixel_bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-
-    // The padding comes from the pixel-data size field, not from the width:
-    // a wrong field shears the picture, and a field of 0 skips nothing. Rows
-    // whose length is a multiple of 4 have no padding to skip, so they read
-    // correctly whatever the field says.
-    int64_t padding = static_cast<int64_t>(data_size) / rows - 3 * static_cast<int64_t>(width);
-    if (padding < 0 || (3 * static_cast<int64_t>(width)) % 4 == 0)
-        padding = 0;
 
     // Once the file has ended the remaining rows stay 0, as the reads would
     // give them.
     for (int64_t r = 0; r < rows && more; ++r) {
         more = read_or_zero(file, row.data(), row.size());
-        const int64_t picture_row = height < 0 ? r : rows - 1 - r;
+        const int64_t picture_row = header.top_down ? r : rows - 1 - r;
         uint32_t* out = image->pixels.data() + static_cast<size_t>(picture_row) * static_cast<size_t>(width);
         const uint8_t* in = row.data();
-        for (int32_t c = 0; c < width; ++c, in += 3)
-            out[c] = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
+        if (header.bits == 32) {
+            for (int32_t c = 0; c < width; ++c, in += 4)
+                out[c] = bmp_pixel32(header, in);
+        } else {
+            for (int32_t c = 0; c < width; ++c, in += 3)
+                out[c] = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
+        }
         if (more)
-            more = skip_bytes(file, padding);
+            more = skip_bytes(file, header.padding);
     }
     return image;
 }
@@ -215,6 +226,8 @@ struct JpegJob {
     jpeg_decompress_struct cinfo{};  // zeroed: destroying it before creation is harmless
     JpegErrors errors{};
     VFile* file = nullptr;
+    int64_t max_pixels = PICTURE_MAX_PIXELS;
+    std::string too_large;  // why the picture was refused for its size
     std::unique_ptr<Image> image;
     std::vector<JSAMPLE> row;
 };
@@ -227,7 +240,10 @@ void jpeg_decode(JpegJob* job)
     jpeg_create_decompress(cinfo);
     jpeg_vfile_src(cinfo, job->file);
     jpeg_read_header(cinfo, TRUE);
-    if (static_cast<int64_t>(cinfo->image_width) * cinfo->image_height > PICTURE_MAX_PIXELS)
+    // The frame header gives the size: a picture too large is refused
+    // before the decoder asks for any memory for it.
+    job->too_large = picture_size_refusal(cinfo->image_width, cinfo->image_height, job->max_pixels);
+    if (!job->too_large.empty())
         return;
     // CMYK and YCCK pictures are refused; greyscale ones are asked for as
     // RGB, so every picture arrives with three components.
@@ -269,6 +285,78 @@ void jpeg_decode(JpegJob* job)
 
 }  // namespace
 
+std::string picture_size_refusal(int64_t width, int64_t height, int64_t max_pixels)
+{
+    if (max_pixels > PICTURE_MAX_PIXELS)
+        max_pixels = PICTURE_MAX_PIXELS;
+    if (width > 0 && height > 0 && width <= max_pixels && height <= max_pixels && width * height <= max_pixels)
+        return {};
+    std::string text = "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels; ";
+    if (max_pixels < PICTURE_MAX_PIXELS)
+        return text + "the screen's picture budget has room for " + std::to_string(max_pixels < 0 ? 0 : max_pixels) +
+               " more pixels";
+    return text + "a picture may have at most " + std::to_string(PICTURE_MAX_PIXELS) + " pixels (4096 x 4096)";
+}
+
+std::string bmp_header_read(const uint8_t* b, BmpHeader* out)
+{
+    BmpHeader h;
+    if (b[0] != 'B' || b[1] != 'M')
+        return "it does not begin with \"BM\"";
+    h.data_offset = le32(b + 10);
+    const int32_t width = static_cast<int32_t>(le32(b + 18));
+    const int32_t height = static_cast<int32_t>(le32(b + 22));
+    h.bits = static_cast<int32_t>(le32(b + 26) >> 16);
+    const uint32_t compression = le32(b + 30);
+    const int32_t data_size = static_cast<int32_t>(le32(b + 34));
+    h.width = width;
+    h.top_down = height < 0;
+    h.rows = height < 0 ? -static_cast<int64_t>(height) : height;
+    if (h.bits == 24) {
+        // The classic layout only: pixel rows directly after the headers.
+        if (h.data_offset != 54)
+            return "its pixel data does not start at byte 54 (it says " + std::to_string(h.data_offset) + ")";
+        if (compression != 0)
+            return "a compressed BMP of 24 bits";
+    } else if (h.bits == 32) {
+        if (compression == 3) {
+            for (int i = 0; i < 3; ++i)
+                h.masks[i] = le32(b + 54 + 4 * i);
+            if (!h.masks[0] && !h.masks[1] && !h.masks[2])
+                return "a 32-bit BMP whose colour masks are all zero";
+            if (h.data_offset < BMP_HEADER_BYTES)
+                return "a 32-bit BMP whose pixel data starts inside its colour masks";
+        } else if (compression != 0) {
+            return "a compressed BMP of 32 bits";
+        }
+        if (h.data_offset < 54)
+            return "its pixel data starts at byte " + std::to_string(h.data_offset) + ", inside its headers";
+    } else {
+        return "a BMP of " + std::to_string(h.bits) + " bits; the reader takes 24 and 32";
+    }
+    if (width <= 0 || h.rows == 0)
+        return "a BMP of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    // The padding comes from the pixel-data size field, not from the width:
+    // a wrong field shears the picture, and a field of 0 skips nothing. Rows
+    // whose length is a multiple of 4 (all 32-bit ones) have no padding to
+    // skip, so they read correctly whatever the field says.
+    if (h.bits == 24) {
+        h.padding = static_cast<int64_t>(data_size) / h.rows - 3 * static_cast<int64_t>(width);
+        if (h.padding < 0 || (3 * static_cast<int64_t>(width)) % 4 == 0)
+            h.padding = 0;
+    }
+    *out = h;
+    return {};
+}
+
+uint32_t bmp_pixel32(const BmpHeader& h, const uint8_t* in)
+{
+    if (!h.masks[0] && !h.masks[1] && !h.masks[2])
+        return static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
+    const uint32_t v = le32(in);
+    return masked_channel(v, h.masks[0]) << 16 | masked_channel(v, h.masks[1]) << 8 | masked_channel(v, h.masks[2]);
+}
+
 void jpeg_vfile_src(jpeg_decompress_struct* cinfo, VFile* file)
 {
     // The manager and its buffer come from the permanent pool at the first
@@ -291,7 +379,7 @@ void jpeg_vfile_src(jpeg_decompress_struct* cinfo, VFile* file)
     src->pub.bytes_in_buffer = 0;
 }
 
-std::unique_ptr<Image> picture_load_jpeg(const char* name)
+std::unique_ptr<Image> picture_load_jpeg(const char* name, int64_t max_pixels, std::string* why)
 {
     VFile* file = vfile_open(name, "rb");
     if (!file)
@@ -302,6 +390,7 @@ std::unique_ptr<Image> picture_load_jpeg(const char* name)
         return nullptr;
     }
     job->file = file;
+    job->max_pixels = max_pixels;
     // The default manager prints warnings (the first of each picture) to
     // standard error; only the fatal exit is ours.
     job->cinfo.err = jpeg_std_error(&job->errors.pub);
@@ -318,16 +407,18 @@ std::unique_ptr<Image> picture_load_jpeg(const char* name)
         fatal_error(message.c_str());
     }
     jpeg_decode(job.get());
+    if (why && !job->too_large.empty())
+        *why = job->too_large;
     jpeg_destroy_decompress(&job->cinfo);
     vfile_close(job->file);
     return std::move(job->image);
 }
 
-std::unique_ptr<Image> picture_load(const char* name)
+std::unique_ptr<Image> picture_load(const char* name, int64_t max_pixels, std::string* why)
 {
     if (!name)
         return nullptr;
     if (picture_is_jpeg_name(name))
-        return picture_load_jpeg(name);
-    return bmp_load(name);
+        return picture_load_jpeg(name, max_pixels, why);
+    return bmp_load(name, max_pixels, why);
 }

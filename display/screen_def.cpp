@@ -2,6 +2,8 @@
 // screen in file order and name the document to open first.
 #include "display/screen_def.h"
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -168,8 +170,11 @@ int screen_definition_picture_size(const char* file, const char* name, int* widt
     for (const ScreenItem& v : screen_definition_read(parsed.get(), false)) {
         if (v.tag != ScreenTag::Bitmap || !name || v.name != name)
             continue;
-        std::unique_ptr<Image> image = picture_load(v.file.c_str());
+        std::string why;
+        std::unique_ptr<Image> image = picture_load(v.file.c_str(), PICTURE_MAX_PIXELS, &why);
         if (!image) {
+            if (!why.empty())
+                std::fprintf(stderr, "zanto: %s refused: %s\n", v.file.c_str(), why.c_str());
             parsed.reset();
             fatal_error("SDL error!");
         }

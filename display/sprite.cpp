@@ -3,6 +3,7 @@
 #include "display/sprite.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -87,13 +88,48 @@ void sprite_list_destroy(SpriteList* list)
     delete list;
 }
 
+void sprite_list_remove_document_picture(SpriteList* list, Sprite* sprite)
+{
+    if (!list || !sprite || sprite->group < 256)
+        return;
+    Sprite* previous = nullptr;
+    Sprite* s = list->head;
+    while (s && s != sprite) {
+        previous = s;
+        s = s->next;
+    }
+    if (!s)
+        return;
+    (previous ? previous->next : list->head) = sprite->next;
+    if (list->tail == sprite)
+        list->tail = previous;
+    for (auto it = list->pictures.begin(); it != list->pictures.end(); ++it) {
+        if (it->second.surface != sprite->surface)
+            continue;
+        if (--it->second.users == 0) {
+            const int64_t bytes = static_cast<int64_t>(sprite->surface->pixels.size() * sizeof(uint32_t));
+            (it->second.document ? list->document_bytes : list->screen_bytes) -= bytes;
+            surface_release(sprite->surface);
+            list->pictures.erase(it);
+        }
+        break;
+    }
+    list->screen_bytes -= static_cast<int64_t>(sizeof(Sprite));
+    delete sprite;
+}
+
 Sprite* sprite_alloc(SpriteList* list)
 {
     if (!list)
         return nullptr;
+    // Every sprite counts against the screen's budget: a screen of a
+    // hundred thousand buttons is refused, not given gigabytes.
+    if (list->screen_bytes + static_cast<int64_t>(sizeof(Sprite)) > SCREEN_SPRITE_BUDGET)
+        return nullptr;
     Sprite* sprite = new (std::nothrow) Sprite;
     if (!sprite)
         return nullptr;
+    list->screen_bytes += static_cast<int64_t>(sizeof(Sprite));
     sprite->id = list->next_id++;
     sprite->dirty = 1;
     if (list->tail)
@@ -123,33 +159,86 @@ void sprite_set_name(Sprite* sprite, const char* name)
     sprite->name[n] = '\0';
 }
 
-Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, int frame_count, int keyed)
+namespace {
+
+int64_t surface_bytes(int64_t width, int64_t height)
+{
+    return width * height * static_cast<int64_t>(sizeof(uint32_t));
+}
+
+// What is left of the budget a picture of `group` is charged to, in pixels.
+int64_t pixels_left(const SpriteList* list, bool document)
+{
+    const int64_t left = document ? DOCUMENT_PICTURE_BUDGET - list->document_bytes
+                                  : SCREEN_SPRITE_BUDGET - list->screen_bytes;
+    return left > 0 ? left / static_cast<int64_t>(sizeof(uint32_t)) : 0;
+}
+
+// Loads `file` for `sprite` (its size and first frame set by the caller),
+// charged to the screen's or the documents' budget, ending the program as
+// for a missing picture when it cannot be read or has no room. With
+// `shared`, a picture already loaded from the same file with the same keying
+// is used again instead of loaded twice.
+void load_picture(SpriteList* list, Sprite* sprite, const char* file, int keyed, bool shared, bool document)
+{
+    const std::string key = std::string(keyed ? "1" : "0") + file;
+    if (shared) {
+        auto found = list->pictures.find(key);
+        if (found != list->pictures.end()) {
+            ++found->second.users;
+            sprite->surface = found->second.surface;
+            sprite->width = sprite->surface->width;
+            sprite->height = sprite->surface->height;
+            return;
+        }
+    }
+    std::string why;
+    std::unique_ptr<Image> image = picture_load(file, pixels_left(list, document), &why);
+    if (!image) {
+        if (!why.empty())
+            std::fprintf(stderr, "zanto: %s refused: %s\n", file, why.c_str());
+        fatal_error(("Error while loading bitmap - [" + std::string(file) + "] - probably file not found").c_str());
+    }
+    const int64_t bytes = surface_bytes(image->width, image->height);
+    (document ? list->document_bytes : list->screen_bytes) += bytes;
+    sprite->width = image->width;
+    sprite->height = image->height;
+    sprite->surface = surface_adopt(std::move(image->pixels), image->width, image->height, keyed);
+    if (shared)
+        list->pictures[key] = SharedPicture{sprite->surface, 1, document};
+}
+
+// A sprite of `file` cut into `frame_count` equal horizontal strips.
+Sprite* picture_sprite(SpriteList* list, const char* file, int x, int y, int frame_count, int keyed, bool shared,
+                       bool document)
 {
     if (!file)
         file = "";
     Sprite* sprite = sprite_alloc_or_fail(list, file);
-    std::unique_ptr<Image> image = picture_load(file);
-    if (!image)
-        fatal_error(("Error while loading bitmap - [" + std::string(file) + "] - probably file not found").c_str());
-
-    sprite->surface = surface_adopt(std::move(image->pixels), image->width, image->height, keyed);
+    load_picture(list, sprite, file, keyed, shared, document);
     sprite->name[0] = '\0';
     sprite->x = x;
     sprite->y = y;
     sprite->keyed = keyed;
-    sprite->width = image->width;
-    sprite->height = image->height;
     // Equal horizontal strips; rows left over at the bottom belong to no
     // frame. The tables hold 256 frames, so more are not kept.
-    const int strip = frame_count > 0 ? image->height / frame_count : 0;
+    const int strip = frame_count > 0 ? sprite->height / frame_count : 0;
     sprite->frame_count = frame_count < 0 ? 0 : (frame_count > SPRITE_MAX_FRAMES ? SPRITE_MAX_FRAMES : frame_count);
     for (int i = 0; i < sprite->frame_count; ++i) {
         sprite->frame_x[i] = 0;
         sprite->frame_y[i] = i * strip;
-        sprite->frame_w[i] = image->width;
+        sprite->frame_w[i] = sprite->width;
         sprite->frame_h[i] = strip;
     }
     return sprite;
+}
+
+}  // namespace
+
+Sprite* sprite_from_picture(SpriteList* list, const char* file, int x, int y, int frame_count, int keyed)
+{
+    // A picture of its own: fonts tint theirs in place.
+    return picture_sprite(list, file, x, y, frame_count, keyed, false, false);
 }
 
 namespace {
@@ -160,7 +249,7 @@ namespace {
 Sprite* add_picture_sprite(SpriteList* list, const char* file, const char* name, int x, int y, int frame_count,
                            int keyed, SpriteKind kind, int group)
 {
-    Sprite* sprite = sprite_from_picture(list, file, x, y, frame_count, keyed);
+    Sprite* sprite = picture_sprite(list, file, x, y, frame_count, keyed, true, group >= 256);
     sprite_set_name(sprite, name);
     sprite->kind = kind;
     sprite->group = group;

@@ -2,6 +2,8 @@
 // into the frame buffer when dirty.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include "display/display.h"
 
 enum SpriteKind : int32_t {
@@ -39,11 +41,29 @@ struct Sprite {
     Sprite* next = nullptr;
 };
 
+// What one screen may spend, whatever its magazine asks for: the sprites of
+// the screen with their pictures, and, apart from them, the pictures that
+// documents place on it (group 257 and up). A sprite or picture beyond its
+// budget is refused the way a missing one is.
+constexpr int64_t SCREEN_SPRITE_BUDGET = int64_t{128} << 20;
+constexpr int64_t DOCUMENT_PICTURE_BUDGET = int64_t{256} << 20;
+
+// A picture surface that bitmaps, buttons and progress bars made from the
+// same file (with the same keying) share.
+struct SharedPicture {
+    Surface* surface = nullptr;
+    int32_t users = 0;
+    bool document = false;  // charged to the documents' budget
+};
+
 struct SpriteList {
     Sprite* head = nullptr;
     Sprite* tail = nullptr;
     uint32_t next_id = 1;
     const Rect* clip = nullptr;  // the display's screen_rect, shared
+    std::unordered_map<std::string, SharedPicture> pictures;  // by keying and file name
+    int64_t screen_bytes = 0;    // sprites and the screen's pictures
+    int64_t document_bytes = 0;  // pictures placed by documents
 };
 
 SpriteList* sprite_list_create();
@@ -67,6 +87,10 @@ void sprite_list_redraw(SpriteList* list);
 // Underlines from x_from to x_to at y with the picture `line` (the screen's
 // "linia.jpg"; null draws nothing).
 void draw_line(Sprite* line, int x_from, int x_to, int y, Rect clip);
+
+// Unlinks a picture sprite that documents placed (group 257 and up) and
+// frees it, with its picture once no other sprite shares it.
+void sprite_list_remove_document_picture(SpriteList* list, Sprite* sprite);
 
 Sprite* sprite_find_by_name(SpriteList* list, const char* name);
 Sprite* sprite_find_at(SpriteList* list, int x, int y, int kind_mask);

@@ -99,6 +99,7 @@ void examine_jpeg(const std::string& bytes, PictureInfo& info) {
     jpeg_decompress_struct cinfo;
     JpegError err;
     std::vector<unsigned char> row;  // made before the jump point, so a jump back never skips its release
+    std::string too_large;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpeg_fail;
     err.mgr.emit_message = jpeg_note;
@@ -110,6 +111,20 @@ void examine_jpeg(const std::string& bytes, PictureInfo& info) {
     }
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
+    // As the viewer: the size is judged from the frame header, greyscale
+    // pictures are asked for as RGB, CMYK and YCCK ones refused.
+    too_large = picture_size_refusal(cinfo.image_width, cinfo.image_height);
+    if (!too_large.empty()) {
+        jpeg_destroy_decompress(&cinfo);
+        info.problem = too_large + "; too large, the reader refuses it";
+        return;
+    }
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&cinfo);
+        info.problem = "a CMYK JPEG; the reader takes colour (RGB) and greyscale pictures";
+        return;
+    }
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE) cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
     info.width = int(cinfo.output_width);
     info.height = int(cinfo.output_height);
@@ -130,60 +145,49 @@ void examine_jpeg(const std::string& bytes, PictureInfo& info) {
 }
 
 uint32_t le32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-           uint32_t(uint8_t(b[at + 3])) << 24;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= uint32_t(at + i < b.size() ? uint8_t(b[at + i]) : 0) << (8 * i);
+    return v;
 }
 
-// The reader's BMP: "BM", pixel data at 54, 24 bits, bottom row first, the
-// row padding taken from the pixel-data size field.
+// The reader's BMP, judged by the viewer's own header reader and size limit:
+// what it refuses is an error; rows the file lacks, which the reader shows
+// black, only a warning.
 void examine_bmp(const std::string& name, const std::string& b, PictureInfo& info) {
     if (b.size() >= 2 && uint8_t(b[0]) == 0xFF && uint8_t(b[1]) == 0xD8) {
         info.problem = "it holds a JPEG, but the reader treats a name as JPEG only when the text after its first "
                        "dot is exactly \"jpg\"; \"" + name + "\" is read as a BMP and refused";
         return;
     }
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
-        info.problem = "not a BMP the reader accepts: it does not begin with \"BM\"";
+    uint8_t bytes[BMP_HEADER_BYTES] = {};
+    std::memcpy(bytes, b.data(), std::min(b.size(), sizeof bytes));
+    BmpHeader h;
+    std::string refusal = bmp_header_read(bytes, &h);
+    if (!refusal.empty()) {
+        info.problem = "not a BMP the reader accepts: " + refusal;
         return;
     }
-    if (le32(b, 10) != 54) {
-        info.problem = "a BMP whose pixel data does not start at byte 54 (it says " + std::to_string(le32(b, 10)) +
-                       "); the reader refuses it";
+    std::string too_large = picture_size_refusal(h.width, h.rows);
+    if (!too_large.empty()) {
+        info.problem = too_large + "; too large, the reader refuses it";
         return;
     }
-    int32_t width = int32_t(le32(b, 18)), height = int32_t(le32(b, 22));
-    uint32_t bits = le32(b, 26) >> 16, compression = le32(b, 30), data_size = le32(b, 34);
-    if (bits != 24 || compression != 0) {
-        info.problem = "a BMP of " + std::to_string(bits) + " bits" + (compression ? ", compressed" : "") +
-                       "; the reader reads every BMP as uncompressed 24 bits";
-        return;
+    const int64_t row = int64_t(h.width) * (h.bits / 8);
+    if (h.bits == 24) {
+        const int64_t padding = (4 - row % 4) % 4;
+        if (padding != 0 && h.padding != padding) {
+            info.problem = "a BMP whose pixel-data size field (" + std::to_string(int32_t(le32(b, 34))) +
+                           ") does not give its row padding of " + std::to_string(padding) +
+                           " bytes; the reader would shear the picture";
+            return;
+        }
     }
-    if (width > 65535 || height > 65535) {
-        info.problem = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels, too large for any screen";
-        return;
-    }
-    if (width <= 0 || height <= 0) {
-        info.problem = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels; the reader needs a positive width and a positive height (bottom row first)";
-        return;
-    }
-    int64_t row = int64_t(width) * 3, padding = (4 - row % 4) % 4;
-    int64_t read_padding = int64_t(data_size) / height - row;  // what the reader will skip
-    if (read_padding < 0) read_padding = 0;
-    if (padding != 0 && read_padding != padding) {
-        info.problem = "a BMP whose pixel-data size field (" + std::to_string(data_size) +
-                       ") does not give its row padding of " + std::to_string(padding) +
-                       " bytes; the reader would shear the picture";
-        return;
-    }
-    if (int64_t(b.size()) < 54 + (row + read_padding) * height) {
-        info.problem = "a BMP cut short: its rows need " + std::to_string(54 + (row + read_padding) * height) +
-                       " bytes, the file has " + std::to_string(b.size());
-        return;
-    }
-    info.width = width;
-    info.height = height;
+    const int64_t needed = int64_t(h.data_offset) + (row + h.padding) * h.rows;
+    if (int64_t(b.size()) < needed)
+        info.warning = "a BMP cut short: its rows need " + std::to_string(needed) + " bytes, the file has " +
+                       std::to_string(b.size()) + "; the reader shows the missing rows black";
+    info.width = h.width;
+    info.height = int(h.rows);
     info.readable = true;
 }
 

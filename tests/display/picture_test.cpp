@@ -116,9 +116,14 @@ TEST(Bmp, RefusedHeadersGiveNone)
         {"negative width", bmp_header(-3, 1, 4)},
         {"height 0", bmp_header(1, 0, 4)},
         {"8 bits", bmp_header(1, 1, 4, 54, 8)},
-        {"32 bits", bmp_header(1, 1, 4, 54, 32)},
+        {"16 bits", bmp_header(1, 1, 4, 54, 16)},
         {"compressed", bmp_header(1, 1, 4, 54, 24, 1)},
-        {"over 16384 x 16384", bmp_header(16385, 16384, 0)},
+        {"32 bits, compressed", bmp_header(1, 1, 4, 54, 32, 1)},
+        {"32 bits, data inside the headers", bmp_header(1, 1, 4, 50, 32)},
+        {"32 bits, masks all zero", bmp_header(1, 1, 4, 66, 32, 3)},
+        {"over 4096 x 4096", bmp_header(4097, 4096, 0)},
+        {"a long strip over the limit", bmp_header(1, 4096 * 4096 + 1, 0)},
+        {"16384 x 16384", bmp_header(16384, 16384, 0)},
         {"huge both ways", bmp_header(INT_MAX, INT_MAX, 0)},
         {"most negative height", bmp_header(70000, INT_MIN, 0)},
         {"empty file", {}},
@@ -128,6 +133,60 @@ TEST(Bmp, RefusedHeadersGiveNone)
         auto image = load_bytes("refused.bmp", c.bytes);
         EXPECT_FALSE(image) << c.what;
     }
+}
+
+// 32-bit pictures, as programs write pictures with an alpha channel: four
+// bytes a pixel, rows where the offset says, colours through the masks when
+// there are masks; alpha is ignored.
+TEST(Bmp, ThirtyTwoBitPicturesShowTheirRealColours)
+{
+    auto le = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        uint32_t offset, compression;
+        std::vector<uint32_t> masks;  // red, green, blue after the information header
+        std::vector<uint8_t> pixel;   // the two pixels' bytes in the file
+    } cases[] = {
+        {"plain blue-green-red-alpha", 54, 0, {}, {0x30, 0x20, 0x10, 0x80, 0x03, 0x02, 0x01, 0xFF}},
+        {"after a long header", 138, 0, {}, {0x30, 0x20, 0x10, 0x00, 0x03, 0x02, 0x01, 0x00}},
+        {"masks in the usual places", 66, 3, {0x00FF0000, 0x0000FF00, 0x000000FF},
+         {0x30, 0x20, 0x10, 0x7F, 0x03, 0x02, 0x01, 0x7F}},
+        {"masks with red in the low byte", 66, 3, {0x000000FF, 0x0000FF00, 0x00FF0000},
+         {0x10, 0x20, 0x30, 0x00, 0x01, 0x02, 0x03, 0x00}},
+        {"masks with alpha first", 66, 3, {0x0000FF00, 0x00FF0000, 0xFF000000},
+         {0xEE, 0x10, 0x20, 0x30, 0xEE, 0x01, 0x02, 0x03}},
+    };
+    for (const Case& c : cases) {
+        // Two pixels, one row above the other (bottom row first in the file).
+        std::vector<uint8_t> b = bmp_header(1, 2, 8, c.offset, 32, c.compression);
+        b.resize(c.offset, 0);
+        for (size_t i = 0; i < c.masks.size(); ++i)
+            le(b, 54 + 4 * i, c.masks[i]);
+        b.insert(b.end(), c.pixel.begin(), c.pixel.end());
+        auto image = load_bytes("p32.bmp", b);
+        ASSERT_TRUE(image) << c.what;
+        EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0x010203, 0x102030})) << c.what;
+    }
+}
+
+TEST(Bmp, PicturesOverTheLimitAreRefusedBeforeAnyMemoryAndSaySo)
+{
+    // The header alone claims 16384 x 16384: a gigabyte, were it believed.
+    write_file("bomb.bmp", bmp_header(16384, 16384, 0));
+    std::string why;
+    EXPECT_FALSE(picture_load("bomb.bmp", PICTURE_MAX_PIXELS, &why));
+    EXPECT_NE(why.find("16384 x 16384"), std::string::npos) << why;
+    // A caller's smaller limit (what is left of a budget) holds as well.
+    write_file("small.bmp", bmp_header(10, 10, 0));
+    why.clear();
+    EXPECT_FALSE(picture_load("small.bmp", 99, &why));
+    EXPECT_NE(why.find("budget"), std::string::npos) << why;
+    EXPECT_TRUE(picture_load("small.bmp", 100, &why));
+    // A limit above the largest picture does not raise it.
+    EXPECT_FALSE(picture_load("bomb.bmp", int64_t{1} << 40));
 }
 
 TEST(Bmp, TheLargestAcceptedSizeIsRead)
@@ -258,12 +317,13 @@ void set_jpeg_size(std::vector<uint8_t>& bytes, uint16_t width, uint16_t height)
 TEST_F(Jpeg, PictureOverTheSizeLimitIsRefusedBeforeDecoding)
 {
     // A header may claim up to 65500 x 65500 pixels whatever the data
-    // holds; beyond 16384 x 16384 pixels the picture is refused, as a BMP is.
+    // holds; beyond 4096 x 4096 pixels the picture is refused, as a BMP is.
     struct Case {
         uint16_t width, height;
         bool accepted;
     } cases[] = {
-        {16, 8, true}, {16384, 1, true}, {16385, 16384, false}, {16384, 16385, false}, {65500, 65500, false},
+        {16, 8, true},          {16384, 1, true},       {4097, 4096, false},
+        {16384, 16384, false},  {16384, 16385, false},  {65500, 65500, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = jpeg_bytes(8, 8, 1, std::vector<uint8_t>(64, 0x40));

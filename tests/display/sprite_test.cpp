@@ -119,6 +119,73 @@ TEST_F(SpriteTest, MissingPictureIsFatal)
               "Error while loading bitmap - [gone.bmp] - probably file not found");
 }
 
+// Sprites made from one file share its picture (loaded once, released
+// once), unless their keying differs or they are fonts, which tint theirs.
+TEST_F(SpriteTest, PicturesOfOneFileAreLoadedOnceAndShared)
+{
+    write_solid_bmp("b.bmp", 4, 8, 0x203040);
+    Sprite* first = sprite_add_button(list, "b.bmp", "one", 0, 0, 1, 0);
+    const int64_t after_first = list->screen_bytes;
+    Sprite* second = sprite_add_button(list, "b.bmp", "two", 9, 0, 1, 0);
+    Sprite* bitmap = sprite_add_bitmap(list, "b.bmp", "three", 0, 9, 1, 0);
+    Sprite* unkeyed = sprite_add_bitmap(list, "b.bmp", "four", 0, 9, 0, 0);
+    EXPECT_EQ(second->surface, first->surface);
+    EXPECT_EQ(bitmap->surface, first->surface);
+    EXPECT_NE(unkeyed->surface, first->surface);
+    EXPECT_EQ(second->frame_h[1], 4);
+    EXPECT_EQ(second->frame_y[1], 4);
+    // The second button costs its sprite, not a second picture.
+    EXPECT_EQ(list->screen_bytes - after_first, static_cast<int64_t>(sizeof(Sprite)) * 3 + 4 * 8 * 4);
+    Sprite* own = sprite_from_picture(list, "b.bmp", 0, 0, 1, 1);
+    EXPECT_NE(own->surface, first->surface);
+}
+
+// A screen of a hundred thousand sprites is refused at its budget the way a
+// sprite without memory is, long before gigabytes.
+TEST_F(SpriteTest, AScreenStopsAtItsSpriteBudget)
+{
+    int64_t made = 0;
+    while (sprite_alloc(list))
+        ++made;
+    EXPECT_EQ(made, SCREEN_SPRITE_BUDGET / static_cast<int64_t>(sizeof(Sprite)));
+    EXPECT_LE(list->screen_bytes, SCREEN_SPRITE_BUDGET);
+    EXPECT_EQ(fatal_message_of([&] { sprite_add_empty(list, "one more", 0, 0, 1, 1); }),
+              "Can't add new sprite! [one more] - probably not enought memory");
+}
+
+// Pictures placed by documents have a budget of their own: a fifth picture
+// of 4096 x 4096 finds no room after four, and is refused like a missing one.
+TEST_F(SpriteTest, DocumentPicturesStopAtTheirBudgetAndGoWhenRemoved)
+{
+    for (int i = 0; i < 5; ++i)
+        write_file("big" + std::to_string(i) + ".bmp", bmp_header(4096, 4096, 0));
+    Sprite* pictures[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "big" + std::to_string(i) + ".bmp";
+        pictures[i] = sprite_add_bitmap(list, name.c_str(), name.c_str(), 0, 0, 0, 257);
+    }
+    EXPECT_EQ(list->document_bytes, DOCUMENT_PICTURE_BUDGET);
+    EXPECT_EQ(fatal_message_of([&] { sprite_add_bitmap(list, "big4.bmp", "big4.bmp", 0, 0, 0, 257); }),
+              "Error while loading bitmap - [big4.bmp] - probably file not found");
+    // The screen's own budget is apart: the screen may still load its pictures.
+    write_solid_bmp("tlo.bmp", 8, 8, 0x123456);
+    EXPECT_NE(sprite_add_bitmap(list, "tlo.bmp", "tlo0", 0, 0, 0, 0), nullptr);
+
+    // Removing a picture gives its room back; a shared one goes with its last user.
+    Sprite* again = sprite_add_bitmap(list, "big0.bmp", "big0 again", 0, 0, 0, 257);
+    EXPECT_EQ(again->surface, pictures[0]->surface);
+    sprite_list_remove_document_picture(list, pictures[0]);
+    EXPECT_EQ(list->document_bytes, DOCUMENT_PICTURE_BUDGET);
+    sprite_list_remove_document_picture(list, again);
+    EXPECT_EQ(list->document_bytes, DOCUMENT_PICTURE_BUDGET - int64_t{4096} * 4096 * 4);
+    EXPECT_EQ(sprite_find_by_name(list, "big0.bmp"), nullptr);
+    EXPECT_NE(sprite_add_bitmap(list, "big4.bmp", "big4.bmp", 0, 0, 0, 257), nullptr);
+    // Screen sprites are never removed this way.
+    Sprite* tlo = sprite_find_by_name(list, "tlo0");
+    sprite_list_remove_document_picture(list, tlo);
+    EXPECT_EQ(sprite_find_by_name(list, "tlo0"), tlo);
+}
+
 TEST_F(SpriteTest, FindAtIncludesTheRightAndBottomEdges)
 {
     Sprite* area = sprite_add_empty(list, "area", 10, 20, 10, 5);

@@ -43,7 +43,7 @@ std::string bmp_header(int32_t width, int32_t height, const BmpHeader& header)
 {
     // The rows the file holds; a top-down picture stores as many.
     uint32_t rows = height < 0 ? 0u - uint32_t(height) : uint32_t(height);
-    uint32_t data = padded_row(width) * rows;
+    uint32_t data = (header.bits == 32 ? uint32_t(width) * 4 : padded_row(width)) * rows;
     std::string b(header.signature, 2);
     put32(b, header.file_size ? 54 + data : 0);
     put32(b, 0);  // reserved
@@ -65,7 +65,8 @@ std::string bmp_header(int32_t width, int32_t height, const BmpHeader& header)
 std::string bmp_bytes(const Canvas& picture, const BmpHeader& header)
 {
     std::string b = bmp_header(picture.width, picture.height, header);
-    const uint32_t row = uint32_t(picture.width) * 3, padded = padded_row(picture.width);
+    const bool wide = header.bits == 32;  // blue, green, red, alpha: rows need no padding
+    const uint32_t row = uint32_t(picture.width) * (wide ? 4 : 3), padded = wide ? row : padded_row(picture.width);
     b.reserve(b.size() + size_t(padded) * size_t(picture.height));
     for (int y = picture.height - 1; y >= 0; --y) {
         for (int x = 0; x < picture.width; ++x) {
@@ -73,6 +74,7 @@ std::string bmp_bytes(const Canvas& picture, const BmpHeader& header)
             b += char(p & 255);
             b += char((p >> 8) & 255);
             b += char((p >> 16) & 255);
+            if (wide) b += char(0xFF);
         }
         b.append(padded - row, '\0');
     }

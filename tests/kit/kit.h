@@ -36,7 +36,7 @@ struct BmpHeader {
 // stores the top row first).
 std::string bmp_header(int32_t width, int32_t height, const BmpHeader& header = {});
 // A whole BMP file: the header, then the rows bottom first, each padded to
-// four bytes with zeros.
+// four bytes with zeros (with `bits` 32: four bytes a pixel, alpha 255).
 std::string bmp_bytes(const Canvas& picture, const BmpHeader& header = {});
 
 // A baseline JPEG made by libjpeg in memory from `samples`, rows top first,

@@ -158,7 +158,20 @@ const PlantedProblem PLANTED[] = {
     {"font without glyphs", [](auto& m) { m["big.bmp"] = solid_bmp(30, 8, 0); },
      "article.zml", "<FONT NAME=big.bmp>", "Trying to load empty bitmap"},
     {"BMP of 8 bits", [](auto& m) { m["icon.bmp"] = bmp(4, 4, Pixels(16, 0xFFFFFF), 8); },
-     "article.zml", "<IMG NAME=icon.bmp I=1>", "uncompressed 24 bits"},
+     "article.zml", "<IMG NAME=icon.bmp I=1>", "takes 24 and 32"},
+    {"BMP whose header claims 16384 x 16384", [](auto& m) { m["icon.bmp"] = kit::bmp_header(16384, 16384); },
+     "article.zml", "<IMG NAME=icon.bmp", "too large"},
+    {"JPEG whose frame header claims 16384 x 16384", [](auto& m) {
+         std::string j = jpeg(8, 8);
+         for (size_t i = 0; i + 8 < j.size(); ++i)
+             if (uint8_t(j[i]) == 0xFF && uint8_t(j[i + 1]) == 0xC0) {
+                 j[i + 5] = j[i + 7] = char(0x40);  // 0x4000 = 16384
+                 j[i + 6] = j[i + 8] = 0;
+                 break;
+             }
+         m["pic.jpg"] = j;
+     },
+     "article.zml", "<IMG NAME=pic.jpg", "too large"},
     {"BMP without BM", [](auto& m) { m["icon.bmp"] = "XX" + solid_bmp(4, 4, 1).substr(2); },
      "article.zml", "<IMG NAME=icon.bmp", "does not begin with \"BM\""},
     {"BMP data not at 54", [](auto& m) { m["icon.bmp"][10] = 60; },
@@ -332,6 +345,37 @@ TEST_F(CheckTest, JpegCutShortIsWarnedNotRefused) {
         warned = warned || (!q.error && q.member == "article.zml" && q.message.find("libjpeg warns") != std::string::npos);
     EXPECT_TRUE(warned) << listing(problems);
     EXPECT_EQ(errors(problems), 0) << listing(problems);
+}
+
+// What the viewer reads, check accepts: a greyscale JPEG, a 32-bit BMP, a
+// top-down BMP; a BMP whose rows the file lacks is read with black rows, so
+// it is only warned about.
+TEST_F(CheckTest, PicturesTheViewerReadsAreNoErrors) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* warning;  // a part of the expected warning, or null for none
+    } cases[] = {
+        {"greyscale JPEG", kit::jpeg_bytes(12, 12, 1, std::vector<uint8_t>(144, 0x80), 90), nullptr},
+        {"32-bit BMP", bmp(12, 12, Pixels(144, 0x00FF00), 32), nullptr},
+        {"top-down BMP", kit::bmp_header(12, -12) + std::string(12 * 36, '\x40'), nullptr},
+        {"header only", kit::bmp_header(12, 12), "cut short"},
+    };
+    for (const Case& c : cases) {
+        auto m = good_magazine();
+        m["icon.bmp"] = c.bytes;
+        if (std::string(c.what).find("JPEG") != std::string::npos) {
+            m["icon.bmp"] = solid_bmp(12, 12, 0x00FF00);
+            m["grey.jpg"] = c.bytes;
+            m["article.zml"] += "<IMG NAME=grey.jpg>\n";
+        }
+        auto problems = check(m);
+        EXPECT_EQ(errors(problems), 0) << c.what << "\n" << listing(problems);
+        bool warned = false;
+        for (const auto& q : problems)
+            warned = warned || (c.warning && !q.error && q.message.find(c.warning) != std::string::npos);
+        EXPECT_EQ(warned, c.warning != nullptr) << c.what << "\n" << listing(problems);
+    }
 }
 
 TEST_F(CheckTest, SeveralWordsAfterDotsAreWarned) {

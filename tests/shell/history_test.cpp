@@ -90,6 +90,11 @@ void write_test_files() {
         }
         file("end" + std::to_string(length) + ".zml", "<TITLE NAME=End>\n" + link("start.zml", "end"));
     }
+    // Documents with pictures: two share one, one has its own.
+    file("shared.bmp", kit::bmp_bytes(kit::canvas_of(16, 12, [](int x, int y) { return uint32_t(x * 16 + y); })));
+    file("own.bmp", kit::bmp_bytes(kit::canvas_of(8, 8, [](int, int) { return 0x00FF00u; })));
+    file("pic1.zml", "<TITLE NAME=P1>\n<IMG NAME=shared.bmp>\n" + link("pic2.zml", "two"));
+    file("pic2.zml", "<TITLE NAME=P2>\n<IMG NAME=shared.bmp> <IMG NAME=own.bmp>\n" + link("start.zml", "start"));
 }
 
 std::string shown() { return viewer.doc.page.current_document && viewer.doc.page.current_document->name ? viewer.doc.page.current_document->name : "-"; }
@@ -398,6 +403,40 @@ TEST_F(HistoryTest, DocumentsLeftBehindAreFreed) {
     EXPECT_EQ(viewer.history.depth, 2);
     EXPECT_EQ(entry_name(1), "b.zml");
     EXPECT_EQ(document_cache_size(), 4u);  // start, b; c and the second a above the depth
+}
+
+// The pictures a document placed on the screen go when the last document
+// showing them is freed; those of documents still in the history stay.
+TEST_F(HistoryTest, PicturesGoWithTheLastDocumentThatShowsThem) {
+    SpriteList* list = viewer.doc.screen.sprite_list;
+    ASSERT_EQ(list->document_bytes, 0);
+    // Not drawn before going back: back lays the document out again, so the
+    // engine's last placed word no longer keeps the one left.
+    open_link("pic1.zml");
+    Sprite* shared = sprite_find_by_name(list, "shared.bmp");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(list->document_bytes, 16 * 12 * 4);
+    open_link("pic2.zml");
+    EXPECT_EQ(sprite_find_by_name(list, "shared.bmp"), shared);
+    ASSERT_NE(sprite_find_by_name(list, "own.bmp"), nullptr);
+    EXPECT_EQ(list->document_bytes, (16 * 12 + 8 * 8) * 4);
+
+    ASSERT_EQ(history_back(), 1);  // pic2 is freed, pic1 is shown again
+    EXPECT_EQ(shown(), "pic1.zml");
+    EXPECT_EQ(sprite_find_by_name(list, "own.bmp"), nullptr);
+    EXPECT_EQ(sprite_find_by_name(list, "shared.bmp"), shared);
+    EXPECT_EQ(list->document_bytes, 16 * 12 * 4);
+    draw();  // pic1 still draws its picture (the sanitizer build checks the memory)
+
+    ASSERT_EQ(history_back(), 1);
+    EXPECT_EQ(shown(), "start.zml");
+    EXPECT_EQ(sprite_find_by_name(list, "shared.bmp"), nullptr);
+    EXPECT_EQ(list->document_bytes, 0);
+    // Opened again, the picture is loaded again.
+    open_link("pic2.zml");
+    draw();
+    EXPECT_NE(sprite_find_by_name(list, "shared.bmp"), nullptr);
+    EXPECT_EQ(list->document_bytes, (16 * 12 + 8 * 8) * 4);
 }
 
 TEST_F(HistoryTest, ADocumentReplacedByItsImmediateLinkIsFreed) {

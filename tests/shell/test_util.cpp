@@ -1,6 +1,8 @@
 #include "tests/shell/test_util.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,7 +72,6 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name.c_str());
 }
 
-#include <sys/wait.h>
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& dir, const std::vector<std::string>& env) {
@@ -91,8 +92,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0) {
     }
+    result.peak_kib = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     read_file(out_path, &result.out);
     read_file(err_path, &result.err);

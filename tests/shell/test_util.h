@@ -32,6 +32,7 @@ struct ScopedEnv {
 struct RunResult {
     int status = -1;
     std::string out, err;
+    long peak_kib = 0;  // the program's peak resident size
 };
 #include <vector>
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
