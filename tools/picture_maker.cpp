@@ -8,6 +8,7 @@
 // (T=1, I=1) must be BMP files: JPEG blurs pure black, which is the
 // transparent colour. KIND is one of the kinds listed by `zanto-picture
 // --help`.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -81,10 +82,11 @@ uint32_t option_colour(const std::string& name, uint32_t fallback) {
     return uint32_t(std::strtoul(option(name, text).c_str(), nullptr, 16));
 }
 
-// The largest size up to `size` at which `s` is at most `room` pixels wide,
-// so that an author's longer title still fits where the demo's did.
-int size_to_fit(const std::string& font, int size, const std::string& s, int room) {
-    while (size > 8 && measure(font, size, s) > room) size--;
+// The largest size up to `size`, and not below `smallest`, at which `s` is
+// at most `room` pixels wide, so that an author's longer title still fits
+// where the demo's did.
+int size_to_fit(const std::string& font, int size, const std::string& s, int room, int smallest = 8) {
+    while (size > smallest && measure(font, size, s) > room) size--;
     return size;
 }
 
@@ -157,9 +159,12 @@ Canvas make_panel(const std::string& heading, uint32_t top, uint32_t bottom, uin
                                                 int(128 + 127 * std::sin(t * 6 * PI + 1)), 160);
         }
     const std::string title = option("title", "ZANTO");
-    const int title_size = size_to_fit(SERIF_BOLD, 26, title, 110);
+    const int title_size = size_to_fit(SERIF_BOLD, 26, title, 110, 20);
     text_shadowed(c, SERIF_BOLD, title_size, option_colour("title-colour", 0xF2D27A), 40, 40, title);
-    text(c, SANS, 12, 0x9AA3C8, 160, 38, heading);
+    // A title longer than the demo's pushes the heading to the right.
+    const int title_width = measure(SERIF_BOLD, title_size, title);
+    const int heading_x = title_width > 110 ? 40 + title_width + 16 : 160;
+    text(c, SANS, 12, 0x9AA3C8, heading_x, 38, heading);
     // Title strip and document area, a little lighter than the frame.
     canvas_fill_rect(c, 36, 52, 608, 30, mix(paper, 0x000000, 0.15));
     bevel(c, 36, 52, 608, 30, 0x050710, 0x3A4470);
@@ -217,8 +222,11 @@ Canvas make_cover() {
 Canvas make_setup() {
     Canvas c = backdrop(800, 600, 0x20301E, 0x0A100A, 23);
     const std::string title = option("title", "ZANTO");
-    text_shadowed(c, SERIF_BOLD, size_to_fit(SERIF_BOLD, 26, title, 110), 0xBFE8A0, 40, 40, title);
-    text(c, SANS, 12, 0xA8C8A0, 160, 38, option("heading", "settings  \xE2\x80\xA2  ustawienia"));
+    const int title_size = size_to_fit(SERIF_BOLD, 26, title, 110, 20);
+    text_shadowed(c, SERIF_BOLD, title_size, 0xBFE8A0, 40, 40, title);
+    const int title_width = measure(SERIF_BOLD, title_size, title);
+    const int heading_x = title_width > 110 ? 40 + title_width + 16 : 160;
+    text(c, SANS, 12, 0xA8C8A0, heading_x, 38, option("heading", "settings  \xE2\x80\xA2  ustawienia"));
     canvas_fill_rect(c, 36, 52, 608, 30, 0x0D140C);
     bevel(c, 36, 52, 608, 30, 0x040604, 0x3C5A38);
     canvas_fill_rect(c, 36, 86, 608, 468, 0x0C120B);
@@ -478,9 +486,17 @@ void print_usage(FILE* to) {
     for (auto& [name, kind] : kinds()) std::fprintf(to, "  %-9s %s\n", name.c_str(), kind.help);
 }
 
+// A usage error names the problem and the argument order; the whole list
+// of kinds only when no arguments were given at all.
 int usage(const std::string& problem) {
-    if (!problem.empty()) std::fprintf(stderr, "zanto-picture: %s\n", problem.c_str());
-    print_usage(stderr);
+    if (problem.empty()) {
+        print_usage(stderr);
+        return 2;
+    }
+    std::fprintf(stderr, "zanto-picture: %s\n", problem.c_str());
+    std::string head = usage_head;
+    std::fputs(head.substr(0, head.find("The output")).c_str(), stderr);
+    std::fputs("'zanto-picture --help' lists the kinds and their options.\n", stderr);
     return 2;
 }
 
