@@ -146,4 +146,29 @@ TEST(NewIssueRefuses, AFolderThatIsNotEmptyOrABadOption) {
     }
 }
 
+// The fonts, pictures and tune come from the tools beside zanto-pack; a
+// zanto-pack without them says so and leaves nothing behind.
+TEST(NewIssueRefuses, WithoutItsSiblingTools) {
+    fs::path alone = fs::absolute("pack-alone");
+    fs::remove_all(alone);
+    fs::create_directories(alone);
+    fs::copy_file(fs::path(ZANTO_BINARY_DIR) / "zanto-pack", alone / "zanto-pack");
+    RunResult r = run_shell("'" + (alone / "zanto-pack").string() + "' new '" + (alone / "issue-dir").string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("zanto-font is not beside zanto-pack"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(alone / "issue-dir"));
+}
+
+// A tool that fails half way (here: no fonts where it looks) ends new with
+// the command that failed, and what new wrote goes again.
+TEST(NewIssueRefuses, AFailingToolLeavesNothing) {
+    fs::path dir = fs::absolute("no-fonts");
+    fs::remove_all(dir);
+    RunResult r = run_shell("ZANTO_FONT_DIR=/no/such/folder '" + std::string(ZANTO_BINARY_DIR) + "/zanto-pack' new '" +
+                            dir.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("failed; nothing kept"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir));
+}
+
 }  // namespace
