@@ -40,7 +40,9 @@ const char* const new_help =
     "The members are written into DIR/issue; DIR/build.sh packs them into\n"
     "DIR/zanto.res and checks the archive, and DIR/README.txt says what each\n"
     "file is and how to read the issue. Documents are written in code page 1250.\n"
-    "Refuses, writing nothing, when DIR exists and is not an empty folder.\n"
+    "Refuses, writing nothing, when DIR exists and is not an empty folder; on\n"
+    "any later failure it removes what it wrote. Prints the commands that pack\n"
+    "and read the new issue.\n"
     "The fonts, pictures and tune are made by zanto-font, zanto-picture and\n"
     "zanto-module, which must lie beside zanto-pack.\n";
 
