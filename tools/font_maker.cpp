@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tools/imagekit.h"
@@ -140,12 +141,14 @@ static int make_regular(const std::string& ttf, int size, const char* out, uint3
     return 0;
 }
 
-static int usage() {
+static int usage(const char* problem = nullptr) {
+    if (problem) std::fprintf(stderr, "zanto-font: %s\n", problem);
     std::fprintf(stderr,
                  "usage: zanto-font proportional FONT.ttf SIZE OUT.bmp [--leading N]\n"
                  "       zanto-font regular FONT.ttf SIZE OUT.bmp [--colour RRGGBB]\n"
                  "FONT without a '/' is looked up in /usr/share/fonts/truetype/dejavu\n"
-                 "(or $ZANTO_FONT_DIR).\n");
+                 "(or $ZANTO_FONT_DIR). The arguments come in this order: the kind, the\n"
+                 "TrueType font read, the size in pixels, the font picture written.\n");
     return 2;
 }
 
@@ -155,7 +158,13 @@ int main(int argc, char** argv) {
     std::string ttf = font_file(argv[2]);
     int size = std::atoi(argv[3]);
     const char* out = argv[4];
-    if (size < 4 || size > 200) return usage();
+    if (size < 4 || size > 200) return usage("SIZE must be a number of pixels from 4 to 200");
+    const std::string out_name = out;
+    if (out_name.size() < 4 || out_name.compare(out_name.size() - 4, 4, ".bmp") != 0)
+        return usage("OUT must end in .bmp: fonts are BMP pictures");
+    std::error_code ec;
+    if (std::filesystem::exists(out_name, ec) && std::filesystem::equivalent(ttf, out_name, ec))
+        return usage("OUT is the font file read; choose another name");
     int leading = 0;
     uint32_t colour = 0xE0E0E0;
     for (int i = 5; i + 1 < argc; i += 2) {

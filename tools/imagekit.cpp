@@ -1,10 +1,27 @@
 // Picture kit of the authors' tools: canvas, BMP and JPEG writers, FreeType text.
 #include "tools/imagekit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+// stb's decoders and resizer are compiled here, static, so that they clash
+// with no other copy in a program that links this kit.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
 
 #include <jpeglib.h>
 #include <ft2build.h>
@@ -48,6 +65,51 @@ void canvas_paste(Canvas& dst, const Canvas& src, int x, int y) {
             if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height) continue;
             dst.pixels[size_t(dy) * dst.width + dx] = src.pixels[size_t(j) * src.width + i];
         }
+}
+
+bool canvas_load(const std::string& path, Canvas& out, std::string& error, bool keyed) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgba = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!rgba) {
+        error = stbi_failure_reason() ? stbi_failure_reason() : "cannot read it";
+        return false;
+    }
+    out = canvas_new(w, h);
+    for (size_t i = 0; i < out.pixels.size(); i++) {
+        const unsigned char* p = rgba + i * 4;
+        const double a = p[3] / 255.0;
+        uint32_t colour = rgb(int(std::lround(p[0] * a)), int(std::lround(p[1] * a)), int(std::lround(p[2] * a)));
+        if (keyed) colour = p[3] < 128 ? 0 : (colour & 0xFCFCFC) == 0 ? 0x040404 : colour;
+        out.pixels[i] = colour;
+    }
+    stbi_image_free(rgba);
+    return true;
+}
+
+Canvas canvas_resize(const Canvas& c, int width, int height) {
+    if (width <= 0 && height <= 0) return c;
+    if (width <= 0) width = std::max(1, int(std::lround(double(c.width) * height / c.height)));
+    if (height <= 0) height = std::max(1, int(std::lround(double(c.height) * width / c.width)));
+    std::vector<unsigned char> in(c.pixels.size() * 3), out(size_t(width) * height * 3);
+    for (size_t i = 0; i < c.pixels.size(); i++) {
+        in[i * 3] = uint8_t(red_of(c.pixels[i]));
+        in[i * 3 + 1] = uint8_t(green_of(c.pixels[i]));
+        in[i * 3 + 2] = uint8_t(blue_of(c.pixels[i]));
+    }
+    stbir_resize_uint8_srgb(in.data(), c.width, c.height, 0, out.data(), width, height, 0, 3,
+                            STBIR_ALPHA_CHANNEL_NONE, 0);
+    Canvas r = canvas_new(width, height);
+    for (size_t i = 0; i < r.pixels.size(); i++) r.pixels[i] = rgb(out[i * 3], out[i * 3 + 1], out[i * 3 + 2]);
+    return r;
+}
+
+Canvas canvas_crop(const Canvas& c, int width, int height, int x, int y) {
+    if (x < 0) x = (c.width - width) / 2;
+    if (y < 0) y = (c.height - height) / 2;
+    Canvas r = canvas_new(width, height);
+    for (int j = 0; j < height; j++)
+        for (int i = 0; i < width; i++) r.pixels[size_t(j) * width + i] = c.pixels[size_t(y + j) * c.width + x + i];
+    return r;
 }
 
 static void put_u16(std::vector<unsigned char>& b, uint32_t v) {

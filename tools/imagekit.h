@@ -35,6 +35,19 @@ bool write_bmp24(const std::string& path, const Canvas& c);
 // Baseline JPEG through libjpeg's compressor, three components.
 bool write_jpeg(const std::string& path, const Canvas& c, int quality);
 
+// Any picture an author brings (PNG, JPEG, BMP, GIF: the first frame) read
+// through stb_image. Alpha is laid over black; with `keyed`, pixels at most
+// half covered become pure black (transparent where the viewer keys black)
+// and every other pixel is kept at least 0x040404, so it stays visible.
+// On failure returns false and says why in `error`.
+bool canvas_load(const std::string& path, Canvas& out, std::string& error, bool keyed = false);
+// Scales to width x height with stb_image_resize's default filter, in
+// linear light. A zero width or height keeps the picture's proportions.
+Canvas canvas_resize(const Canvas& c, int width, int height);
+// The width x height piece at (x, y); x or y below 0 centres the piece on
+// that axis. The piece must lie inside the picture.
+Canvas canvas_crop(const Canvas& c, int width, int height, int x = -1, int y = -1);
+
 // FreeType text. `mono` renders with one bit per pixel (crisp glyphs for the
 // font pictures); otherwise with anti-aliasing, blended over the canvas.
 struct TextStyle {

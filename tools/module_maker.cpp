@@ -417,7 +417,7 @@ int main(int argc, char** argv) {
         for (const Style& st : STYLES)
             if (!std::strcmp(st.name, argv[1])) style = &st;
     if (!style) {
-        std::fprintf(stderr, "usage: zanto-module STYLE OUT.xm\nstyles:");
+        std::fprintf(stderr, "usage: zanto-module STYLE OUT.xm   (the style first, then the module written)\nstyles:");
         for (const Style& st : STYLES) std::fprintf(stderr, " %s", st.name);
         std::fprintf(stderr, "\n");
         return 2;

@@ -8,13 +8,17 @@
 // (T=1, I=1) must be BMP files: JPEG blurs pure black, which is the
 // transparent colour. KIND is one of the kinds listed by `zanto-picture
 // --help`.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/imagekit.h"
 
@@ -55,6 +59,35 @@ void text_shadowed(Canvas& c, const std::string& font, int size, uint32_t colour
                    const std::string& s) {
     text(c, font, size, 0x000000, x + 2, baseline + 2, s);
     text(c, font, size, colour, x, baseline, s);
+}
+
+// Options given as --NAME VALUE after the positional arguments. Generators
+// read them by name (a repeated option gives several values); main refuses
+// an option that the chosen kind did not read, so a misspelt one is never
+// silently ignored.
+std::map<std::string, std::vector<std::string>> options;
+std::map<std::string, bool> options_read;
+
+std::vector<std::string> option_list(const std::string& name, std::vector<std::string> fallback) {
+    options_read[name] = true;
+    auto it = options.find(name);
+    return it == options.end() ? fallback : it->second;
+}
+std::string option(const std::string& name, const std::string& fallback) {
+    return option_list(name, {fallback}).back();
+}
+uint32_t option_colour(const std::string& name, uint32_t fallback) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", fallback);
+    return uint32_t(std::strtoul(option(name, text).c_str(), nullptr, 16));
+}
+
+// The largest size up to `size`, and not below `smallest`, at which `s` is
+// at most `room` pixels wide, so that an author's longer title still fits
+// where the demo's did.
+int size_to_fit(const std::string& font, int size, const std::string& s, int room, int smallest = 8) {
+    while (size > smallest && measure(font, size, s) > room) size--;
+    return size;
 }
 
 // The plasma field, 0..1, from four interfering waves.
@@ -125,8 +158,13 @@ Canvas make_panel(const std::string& heading, uint32_t top, uint32_t bottom, uin
             c.pixels[size_t(y) * 800 + x] = rgb(int(128 + 127 * std::sin(t * 4 * PI)),
                                                 int(128 + 127 * std::sin(t * 6 * PI + 1)), 160);
         }
-    text_shadowed(c, SERIF_BOLD, 26, 0xF2D27A, 40, 40, "ZANTO");
-    text(c, SANS, 12, 0x9AA3C8, 160, 38, heading);
+    const std::string title = option("title", "ZANTO");
+    const int title_size = size_to_fit(SERIF_BOLD, 26, title, 110, 20);
+    text_shadowed(c, SERIF_BOLD, title_size, option_colour("title-colour", 0xF2D27A), 40, 40, title);
+    // A title longer than the demo's pushes the heading to the right.
+    const int title_width = measure(SERIF_BOLD, title_size, title);
+    const int heading_x = title_width > 110 ? 40 + title_width + 16 : 160;
+    text(c, SANS, 12, 0x9AA3C8, heading_x, 38, heading);
     // Title strip and document area, a little lighter than the frame.
     canvas_fill_rect(c, 36, 52, 608, 30, mix(paper, 0x000000, 0.15));
     bevel(c, 36, 52, 608, 30, 0x050710, 0x3A4470);
@@ -143,9 +181,9 @@ Canvas make_panel(const std::string& heading, uint32_t top, uint32_t bottom, uin
     // The column of buttons.
     canvas_fill_rect(c, 656, 52, 120, 502, mix(top, paper, 0.5));
     bevel(c, 656, 52, 120, 502, 0x3A4470, 0x050710);
-    text_centred(c, SANS, 10, 0x7880A8, 716, 250, "scroll");
-    text_centred(c, SANS, 10, 0x7880A8, 716, 352, "page");
-    text(c, SANS, 10, 0x59608A, 40, 590, "F7 search   H help   M music   Esc back   Q quit");
+    text_centred(c, SANS, 10, 0x7880A8, 716, 250, option("scroll", "scroll"));
+    text_centred(c, SANS, 10, 0x7880A8, 716, 352, option("page", "page"));
+    text(c, SANS, 10, 0x59608A, 40, 590, option("footer", "F7 search   H help   M music   Esc back   Q quit"));
     return c;
 }
 
@@ -158,29 +196,37 @@ Canvas make_cover() {
             uint32_t base = rgb(int(40 + 90 * t), int(20 + 40 * t), int(80 + 120 * (1 - t)));
             c.pixels[size_t(y) * 800 + x] = mix(base, 0xFFB347, glow * 0.35);
         }
-    text_centred(c, SERIF_BOLD, 118, 0x000000, 404, 254, "ZANTO");
-    text_centred(c, SERIF_BOLD, 118, 0xFFF1C8, 400, 250, "ZANTO");
-    text_centred(c, SANS_BOLD, 20, 0xFFFFFF, 400, 292, "an electronic magazine  \xE2\x80\xA2  magazyn elektroniczny");
-    text_centred(c, SANS, 16, 0xFFE8B0, 400, 322, "issue 1  \xE2\x80\xA2  winter  \xE2\x80\xA2  numer 1  \xE2\x80\xA2  zima");
-    const char* lines[] = {
+    const std::string title = option("title", "ZANTO");
+    const int title_size = size_to_fit(SERIF_BOLD, 118, title, 760);
+    text_centred(c, SERIF_BOLD, title_size, 0x000000, 404, 254, title);
+    text_centred(c, SERIF_BOLD, title_size, option_colour("title-colour", 0xFFF1C8), 400, 250, title);
+    text_centred(c, SANS_BOLD, 20, 0xFFFFFF, 400, 292,
+                 option("subtitle", "an electronic magazine  \xE2\x80\xA2  magazyn elektroniczny"));
+    text_centred(c, SANS, 16, 0xFFE8B0, 400, 322,
+                 option("issue", "issue 1  \xE2\x80\xA2  winter  \xE2\x80\xA2  numer 1  \xE2\x80\xA2  zima"));
+    const std::vector<std::string> lines = option_list("line", {
         "Plasma by numbers: how the cover comes in",
         "Dots, columns and floating pictures",
         "Dwa kody, jedna gazeta: o polskich literach",
         "Music made from sine waves",
-    };
+    });
     int y = 420;
-    for (const char* l : lines) {
-        text_shadowed(c, SANS_BOLD, 17, 0xFFFFFF, 120, y, std::string("\xE2\x96\xB8 ") + l);
+    for (const std::string& l : lines) {
+        text_shadowed(c, SANS_BOLD, 17, 0xFFFFFF, 120, y, "\xE2\x96\xB8 " + l);
         y += 30;
     }
-    text(c, SANS, 11, 0xE0D0FF, 600, 585, "click or press Esc to enter");
+    text(c, SANS, 11, 0xE0D0FF, 600, 585, option("hint", "click or press Esc to enter"));
     return c;
 }
 
 Canvas make_setup() {
     Canvas c = backdrop(800, 600, 0x20301E, 0x0A100A, 23);
-    text_shadowed(c, SERIF_BOLD, 26, 0xBFE8A0, 40, 40, "ZANTO");
-    text(c, SANS, 12, 0xA8C8A0, 160, 38, "settings  \xE2\x80\xA2  ustawienia");
+    const std::string title = option("title", "ZANTO");
+    const int title_size = size_to_fit(SERIF_BOLD, 26, title, 110, 20);
+    text_shadowed(c, SERIF_BOLD, title_size, 0xBFE8A0, 40, 40, title);
+    const int title_width = measure(SERIF_BOLD, title_size, title);
+    const int heading_x = title_width > 110 ? 40 + title_width + 16 : 160;
+    text(c, SANS, 12, 0xA8C8A0, heading_x, 38, option("heading", "settings  \xE2\x80\xA2  ustawienia"));
     canvas_fill_rect(c, 36, 52, 608, 30, 0x0D140C);
     bevel(c, 36, 52, 608, 30, 0x040604, 0x3C5A38);
     canvas_fill_rect(c, 36, 86, 608, 468, 0x0C120B);
@@ -188,7 +234,8 @@ Canvas make_setup() {
     canvas_fill_rect(c, 38, 560, 604, 12, 0x040604);
     canvas_fill_rect(c, 656, 52, 120, 502, 0x121C11);
     bevel(c, 656, 52, 120, 502, 0x3C5A38, 0x040604);
-    text(c, SANS, 10, 0x6A8A66, 40, 590, "Click a value to choose it; the tick shows what is chosen now.");
+    text(c, SANS, 10, 0x6A8A66, 40, 590,
+         option("footer", "Click a value to choose it; the tick shows what is chosen now."));
     return c;
 }
 
@@ -380,14 +427,18 @@ const std::map<std::string, Kind>& kinds() {
     static const std::map<std::string, Kind> k = {
         {"plasma", {"[W H]  the cover's dissolve order in the blue channel (800 x 600)",
                     [](int n, char** a) { return make_plasma(iarg(n, a, 3, 800), iarg(n, a, 4, 600)); }}},
-        {"cover", {"the cover screen's background, 800 x 600", [](int, char**) { return make_cover(); }}},
-        {"panel", {"[HEADING TOP BOTTOM PAPER]  the main screen's background, 800 x 600",
+        {"cover", {"the cover screen's background, 800 x 600; options --title, --title-colour,\n"
+                   "            --subtitle, --issue, --line (once per headline), --hint",
+                   [](int, char**) { return make_cover(); }}},
+        {"panel", {"[HEADING TOP BOTTOM PAPER]  the main screen's background, 800 x 600;\n"
+                   "            options --title, --title-colour, --scroll, --page (labels), --footer",
                    [](int n, char** a) {
                        auto colour = [&](int i, const char* d) { return uint32_t(std::strtoul(arg(n, a, i, d).c_str(), nullptr, 16)); };
                        return make_panel(arg(n, a, 3, "issue 1  \xE2\x80\xA2  numer 1"), colour(4, "1C2340"),
                                          colour(5, "0B0E1A"), colour(6, "0E1220"));
                    }}},
-        {"setup", {"the settings screen's background, 800 x 600", [](int, char**) { return make_setup(); }}},
+        {"setup", {"the settings screen's background, 800 x 600; options --title, --heading, --footer",
+                   [](int, char**) { return make_setup(); }}},
         {"button", {"LABEL [W H RRGGBB]  a two-frame button, released above pressed",
                     [](int n, char** a) {
                         return make_button(arg(n, a, 3, "?"), iarg(n, a, 4, 104), iarg(n, a, 5, 28),
@@ -415,17 +466,147 @@ bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+const char* const usage_head =
+    "usage: zanto-picture KIND OUT [ARG...] [--OPTION VALUE...]\n"
+    "       zanto-picture import IN OUT [--size WxH] [--crop WxH[+X+Y]] [--keyed] [--quality N]\n"
+    "The output comes first after KIND (zanto-picture button b_exit.bmp exit), and\n"
+    "after IN for import. OUT must end in .jpg (a JPEG) or .bmp (the viewer's\n"
+    "24-bit BMP); pictures shown with black transparent must be BMP files.\n"
+    "\n"
+    "import reads a PNG, JPEG, BMP or GIF (its first frame); alpha is laid over\n"
+    "black. --size WxH scales it (W or H 0 keeps the proportions), --crop WxH\n"
+    "then cuts a piece of that size (centred, or at +X+Y from the top left),\n"
+    "--keyed makes its transparent pixels pure black and lifts the others off\n"
+    "black, for pictures shown keyed; --quality is the JPEG quality (90).\n"
+    "\n"
+    "Kinds:\n";
+
+void print_usage(FILE* to) {
+    std::fputs(usage_head, to);
+    for (auto& [name, kind] : kinds()) std::fprintf(to, "  %-9s %s\n", name.c_str(), kind.help);
+}
+
+// A usage error names the problem and the argument order; the whole list
+// of kinds only when no arguments were given at all.
+int usage(const std::string& problem) {
+    if (problem.empty()) {
+        print_usage(stderr);
+        return 2;
+    }
+    std::fprintf(stderr, "zanto-picture: %s\n", problem.c_str());
+    std::string head = usage_head;
+    std::fputs(head.substr(0, head.find("The output")).c_str(), stderr);
+    std::fputs("'zanto-picture --help' lists the kinds and their options.\n", stderr);
+    return 2;
+}
+
+// Lower-case extension test: only names the viewer reads as pictures.
+bool picture_name(const std::string& path) {
+    std::string lower = path;
+    for (char& ch : lower) ch = char(std::tolower((unsigned char)ch));
+    return ends_with(lower, ".jpg") || ends_with(lower, ".bmp");
+}
+
+bool jpeg_name(const std::string& path) {
+    std::string lower = path;
+    for (char& ch : lower) ch = char(std::tolower((unsigned char)ch));
+    return ends_with(lower, ".jpg");
+}
+
+// "WxH" into two numbers of at least 0 (at least 1 when `positive`), with an
+// optional "+X+Y" after it when `at` is given.
+bool parse_size(const std::string& text, int* w, int* h, bool positive, int* x = nullptr, int* y = nullptr) {
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%n", w, h, &used) != 2) return false;
+    if (*w < 0 || *h < 0 || *w > 20000 || *h > 20000 || (positive && (*w < 1 || *h < 1))) return false;
+    if (size_t(used) == text.size()) return true;
+    int more = 0;
+    if (!x || std::sscanf(text.c_str() + used, "+%d+%d%n", x, y, &more) != 2) return false;
+    return size_t(used + more) == text.size() && *x >= 0 && *y >= 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
+}
+
+int import_picture(const std::string& in, const std::string& out, int quality) {
+    Canvas c;
+    std::string error;
+    if (!canvas_load(in, c, error, option_list("keyed", {}).size() > 0)) {
+        std::fprintf(stderr, "zanto-picture: %s: cannot read it as a picture: %s\n", in.c_str(), error.c_str());
+        return 1;
+    }
+    int w = 0, h = 0, x = -1, y = -1;
+    std::string size = option("size", "");
+    if (!size.empty()) {
+        if (!parse_size(size, &w, &h, false) || (w == 0 && h == 0)) return usage("--size wants WxH, e.g. 800x600 or 400x0");
+        c = canvas_resize(c, w, h);
+    }
+    std::string crop = option("crop", "");
+    if (!crop.empty()) {
+        if (!parse_size(crop, &w, &h, true, &x, &y)) return usage("--crop wants WxH or WxH+X+Y, e.g. 800x600");
+        if ((x < 0 ? w : x + w) > c.width || (y < 0 ? h : y + h) > c.height) {
+            std::fprintf(stderr, "zanto-picture: %s: the piece %s does not lie inside the %d x %d picture\n",
+                         in.c_str(), crop.c_str(), c.width, c.height);
+            return 1;
+        }
+        c = canvas_crop(c, w, h, x, y);
+    }
+    bool ok = jpeg_name(out) ? write_jpeg(out, c, quality) : write_bmp24(out, c);
+    if (!ok) {
+        std::fprintf(stderr, "zanto-picture: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d x %d\n", out.c_str(), c.width, c.height);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || !kinds().count(argv[1])) {
-        std::fprintf(stderr, "usage: zanto-picture KIND OUT [ARG...]\nOUT ending in .jpg is a JPEG, else a 24-bit BMP.\nKinds:\n");
-        for (auto& [name, kind] : kinds()) std::fprintf(stderr, "  %-9s %s\n", name.c_str(), kind.help);
-        return 2;
+    // Positional arguments first, then --NAME VALUE options (--keyed alone).
+    std::vector<char*> positional;
+    for (int i = 0; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") return print_usage(stdout), 0;
+        if (i > 0 && a.rfind("--", 0) == 0 && a.size() > 2) {
+            std::string name = a.substr(2);
+            if (name == "keyed") {
+                options[name].push_back("1");
+                continue;
+            }
+            if (i + 1 >= argc) return usage("option " + a + " needs a value");
+            options[name].push_back(argv[++i]);
+            continue;
+        }
+        positional.push_back(argv[i]);
     }
-    Canvas c = kinds().at(argv[1]).make(argc, argv);
-    std::string out = argv[2];
-    bool ok = ends_with(out, ".jpg") ? write_jpeg(out, c, 90) : write_bmp24(out, c);
+    int n = int(positional.size());
+    char** a = positional.data();
+    if (n < 2) return usage("");
+    std::string kind = a[1];
+    if (kind == "import") {
+        if (n != 4) return usage("import needs IN and OUT");
+        int quality = std::atoi(option("quality", "90").c_str());
+        for (auto& [name, values] : options)
+            if (!options_read.count(name) && name != "size" && name != "crop" && name != "keyed")
+                return usage("import takes no option --" + name);
+        if (!picture_name(a[3])) return usage(std::string("OUT (") + a[3] + ") must end in .jpg or .bmp");
+        if (same_file(a[2], a[3])) return usage(std::string("OUT (") + a[3] + ") is the input; choose another name");
+        if (quality < 1 || quality > 100) return usage("--quality wants 1 to 100");
+        return import_picture(a[2], a[3], quality);
+    }
+    if (!kinds().count(kind)) return usage("unknown kind \"" + kind + "\"");
+    if (n < 3) return usage(kind + " needs OUT");
+    std::string out = a[2];
+    if (!picture_name(out))
+        return usage("OUT (" + out + ") must end in .jpg or .bmp; the output comes right after the kind: "
+                     "zanto-picture " + kind + " OUT [ARG...]");
+    Canvas c = kinds().at(kind).make(n, a);
+    for (auto& [name, values] : options)
+        if (!options_read.count(name)) return usage(kind + " takes no option --" + name);
+    bool ok = jpeg_name(out) ? write_jpeg(out, c, 90) : write_bmp24(out, c);
     if (!ok) {
         std::fprintf(stderr, "zanto-picture: cannot write %s\n", out.c_str());
         return 1;

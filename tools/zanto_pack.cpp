@@ -7,6 +7,7 @@
 //   zanto-pack verify ARCHIVE
 //   zanto-pack parse NAME [ARCHIVE]
 //   zanto-pack check ARCHIVE          (tools/pack_check.cpp)
+//   zanto-pack new DIR [OPTION...]    (tools/pack_new.cpp)
 //
 // Exit status: 0 success, 1 failure, 2 usage error.
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 #include "common/strings.h"
 #include "markup/markup.h"
+#include "tools/pack_new.h"
 #include "vdisk/archive_write.h"
 #include "vdisk/vdisk.h"
 
@@ -46,6 +48,7 @@ const char* const tool_help =
     "  verify ARCHIVE           test that the viewer would mount ARCHIVE\n"
     "  parse NAME [ARCHIVE]     print the nodes the viewer's parser makes of NAME\n"
     "  check ARCHIVE            check the magazine in ARCHIVE\n"
+    "  new DIR [OPTION...]      write the source of a small new issue into DIR\n"
     "\n"
     "'zanto-pack COMMAND --help' describes one command.\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
@@ -402,5 +405,6 @@ int main(int argc, char** argv) {
     if (command == "verify") return cmd_verify(n, args);
     if (command == "parse") return cmd_parse(n, args);
     if (command == "check") return pack_check(n, args);
+    if (command == "new") return pack_new(n, args);
     return usage_error(nullptr, ("unknown command \"" + command + "\"").c_str(), tool_help);
 }
