@@ -614,11 +614,12 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
     // followed; lines broken by the layout are not known here.
     bool line_start = true, flush_left = true, tick_warned = false;
     std::string link_at_start;  // a link opened at the start of a line, until its first item
-    auto item_placed = [&](const Where& where) {
+    Where link_tag;             // that link's tag
+    auto item_placed = [&] {
         if (!link_at_start.empty() && !tick_warned)
             for (auto& [v, c] : columns)
                 if (c.left <= v.left) {
-                    warning(name, where, "the link " + link_at_start + " starts a line at the viewport's left edge, "
+                    warning(name, link_tag, "the link " + link_at_start + " starts a line at the viewport's left edge, "
                                          "where the tick beside a visited link is cut off; start the column a "
                                          "little in (<PAGE START=2>)");
                     tick_warned = true;
@@ -634,7 +635,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         if (n->type == NODE_TEXT) {
             if (!n->text || !*n->text) continue;
             Where word = at_node(n);
-            item_placed(word);
+            item_placed();
             any_text = true;
             if (dots_open) dots_words++;
             if (!colour_set && !text_before_colour) first_text_before_colour = n;
@@ -718,7 +719,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             }
             check_picture_use(name, where, img, keyed, "the picture");
             if (align == ALIGN_NONE) {
-                item_placed(where);
+                item_placed();
             } else if (align == ALIGN_LEFT) {
                 link_at_start.clear();  // the line now starts right of the picture
                 line_start = false;
@@ -738,7 +739,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         } else if (tag == "LINK" && open) {
             const char* target = value_of("NAME");
             if (!target) continue;
-            if (line_start && flush_left) link_at_start = target;
+            if (line_start && flush_left) link_at_start = target, link_tag = where;
             if (quoted(target)) error(name, where, "the link target is quoted; the viewer keeps the quotes and finds nothing");
             else check_target(name, where, target, false);
         } else if (tag == "IMMLINK") {
