@@ -97,9 +97,17 @@ bool to_1250(std::string& text, int from, const char* from_name, Fault& fault) {
     return true;
 }
 
-bool from_1250(std::string& text, int to, Fault& fault) {
+bool from_1250(std::string& text, int to, const char* to_name, Fault& fault) {
     if (to == CP1250) return true;
-    if (to != UTF8) return swap_letters(text, CP1250, to, "1250", fault);
+    if (to != UTF8) {
+        if (swap_letters(text, CP1250, to, "1250", fault)) return true;
+        // Said in the target's terms: the text in code page 1250 is only a
+        // step on the way.
+        int32_t cp = cp1250_to_unicode(static_cast<unsigned char>(text[fault.offset]));
+        fault.message = std::string("only the Polish letters go into code page ") + to_name + ", and " +
+                        (cp >= 0 ? unicode_name(uint32_t(cp)) : std::string("this byte")) + " is not one";
+        return false;
+    }
     std::vector<Unconvertible> bad;
     std::string converted = cp1250_to_utf8(text, bad);
     if (!bad.empty()) {
@@ -156,7 +164,7 @@ int main(int argc, char** argv) {
     Fault fault;
     bool first_step = to_1250(text, from, argv[1], fault);
     const std::string pivot = first_step ? text : std::string();
-    if (!first_step || !from_1250(text, to, fault)) {
+    if (!first_step || !from_1250(text, to, argv[2], fault)) {
         const std::string& where = first_step ? pivot : original;
         TextPlace place = text_place(line_starts(where), where, fault.offset);
         std::fprintf(stderr, "%s:%d:%d: error: %s\n", escape_controls(in_path).c_str(), place.line, place.column,
