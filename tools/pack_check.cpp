@@ -555,10 +555,9 @@ bool Checker::check_utf8(const std::string& name, const std::string& bytes) {
         int length = utf8_decode(b, bytes.size(), at, &cp);
         if (length > 1 && cp1250_from_unicode(cp) >= 0) {
             warning(name, Where("\"" + bytes.substr(at, size_t(length)) + "\"", int64_t(at)),
-                    "the document looks like UTF-8 (" + unicode_name(cp) +
-                        " is written in " + std::to_string(length) +
-                        " bytes); the viewer reads code page 1250 and shows each such letter as " +
-                        std::to_string(length) + " others. Pack it with zanto-pack create, which converts it");
+                    "the document looks like UTF-8: the viewer reads code page 1250 and shows " + unicode_name(cp) +
+                        ", written here in " + std::to_string(length) + " bytes, as " + std::to_string(length) +
+                        " other characters; zanto-pack create without --keep-bytes converts it");
             return true;
         }
         at += size_t(length > 0 ? length : 1);
