@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,10 +163,13 @@ TEST_F(ToolsTest, RecodedArticlesParseBackToCodePage1250) {
     EXPECT_NE(run(tool("zanto-recode") + " 1250 852 /no/such/file out.zml"), 0);
 }
 
-// The recoder's exit status, with what it said on standard error.
+// The recoder's exit status, with what it said on standard error. CTest runs
+// the cases side by side in one folder: each process keeps its own file.
 int recode(const std::string& args, std::string* err = nullptr) {
-    int raw = std::system((tool("zanto-recode") + " " + args + " >/dev/null 2>recode.err").c_str());
-    if (err) *err = read_file("recode.err");
+    const std::string said = "recode-" + std::to_string(getpid()) + ".err";
+    int raw = std::system((tool("zanto-recode") + " " + args + " >/dev/null 2>" + said).c_str());
+    if (err) *err = read_file(said);
+    std::remove(said.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
