@@ -3,7 +3,8 @@
 // consumer relies on: texts and attribute names are present and tokens stay
 // within the token buffer. The fast tokenizer must give the list the
 // character-by-character way gives, and markup_scan the same nodes in the
-// same order (a text node's space_after may only still turn to 1 later).
+// same order (a text node's space_after may only still turn to 1 later), each
+// node placed at the same offset in the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -24,7 +25,8 @@ static bool check_scanned(const MarkupNode* node, void* context) {
     Scanned& s = *static_cast<Scanned*>(context);
     const MarkupNode* e = s.expected;
     if (!e || node->type != e->type || node->kind != e->kind || node->line_break != e->line_break ||
-        std::strcmp(node->text, e->text) != 0 || node->space_after > e->space_after)
+        std::strcmp(node->text, e->text) != 0 || node->space_after > e->space_after ||
+        node->source_offset != e->source_offset)
         std::abort();
     const MarkupAttribute* b = e->attributes;
     for (const MarkupAttribute* a = node->attributes; a; a = a->next, b = b->next) {
@@ -69,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n->type != NODE_TEXT && n->type != NODE_TAG) std::abort();
         for (MarkupAttribute* a = n->attributes; a; a = a->next)
             if (!a->name || n->type != NODE_TAG) std::abort();
+        // A node begins inside the file (the empty node after a real file at
+        // its end), a tag at its '<'.
+        if (n->source_offset > doc.size()) std::abort();
+        if (n->type == NODE_TAG && doc[n->source_offset] != '<') std::abort();
     }
     // Every node ends at a delimiter, and each delimiter is one input byte
     // (or the one end of a real file).
@@ -81,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!markup_parse(slow)) std::abort();
     markup_fast_tokenizer = true;
     if (markup_dump(slow) != fast) std::abort();
+    for (const MarkupNode *a = file->first, *b = slow->first; a || b; a = a->next, b = b->next)
+        if (!a || !b || a->source_offset != b->source_offset) std::abort();
     markup_file_free(slow);
     markup_file_free(file);
     vdisk_unmount();

@@ -135,6 +135,9 @@ struct Tokenizer {
     unsigned char convert[256];
     bool identity = false;  // `convert` changes no byte
     uint32_t column = 0;  // characters delivered since the last line feed
+    size_t char_pos = 0;     // the source offset of the last character delivered (a tab's spaces: the tab)
+    size_t token_start = 0;  // the source offset where the token being collected began
+    size_t tag_start = 0;    // the source offset of the '<' that opened the last tag
     int tab_left = 0;     // spaces still owed by a tab
     int in_tag = 0, tag_open = 0, pre = 0;
     int space_seen = 0, line_break_seen = 0;
@@ -148,6 +151,7 @@ inline int next_char(Tokenizer& t) {
         t.tab_left--;
         c = ' ';
     } else {
+        t.char_pos = t.src.pos;
         c = source_getc(t.src);
         if (c == '\n') t.column = 0;
         if (c == '\t') {
@@ -179,6 +183,7 @@ inline bool is_delimiter(Tokenizer& t, int c) {
     if (c == -1) return true;  // the end of a real file, or a byte 0xFF
     if (c == '<' && !t.in_tag) {
         t.tag_open = 1;
+        t.tag_start = t.char_pos;
         return true;
     }
     if ((c == '\r' || c == '\n') && !t.in_tag) {
@@ -475,9 +480,10 @@ bool tokenize(Tokenizer& t, Sink& sink) {
     // A word of running text that a blank ended, made by the fast paths below:
     // the node the character-by-character steps would make. `terminated`:
     // tok[n] is zero already. Null when memory runs out.
-    auto running_word = [&](int n, bool has_amp, bool terminated) -> MarkupNode* {
+    auto running_word = [&](int n, bool has_amp, bool terminated, size_t start) -> MarkupNode* {
         MarkupNode* node = sink.node(tok, n, terminated);
         if (!node) return nullptr;
+        node->source_offset = uint32_t(start);
         node->line_break = 0;
         node->space_after = 1;
         node->type = NODE_TEXT;
@@ -525,7 +531,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                     store_first(tok, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s)), int(n));
                     amp = ((amps >> s) & ((uint64_t(1) << n) - 1)) != 0;
                     s = e + 1;
-                    MarkupNode* node = running_word(int(n), amp, true);
+                    MarkupNode* node = running_word(int(n), amp, true, t.src.pos + (s - n - 1));
                     if (!node) return false;
                     amp = false;
                     if (sink.done(node)) return true;
@@ -547,7 +553,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                 amp = (amps & ((1u << n) - 1)) != 0;
                 t.src.pos += size_t(n) + 1;
                 t.column += uint32_t(n) + 1;
-                MarkupNode* node = running_word(n, amp, true);
+                MarkupNode* node = running_word(n, amp, true, t.src.pos - size_t(n) - 1);
                 if (!node) return false;
                 amp = false;
                 if (sink.done(node)) return true;
@@ -555,11 +561,12 @@ bool tokenize(Tokenizer& t, Sink& sink) {
 #endif
             while (t.src.pos < t.src.size && ordinary_bytes.ordinary[t.src.bytes[t.src.pos]]) {
                 at_token_start = 0;
+                t.token_start = t.src.pos;
                 i = take_ordinary(t, tok, 0, longest, amp);
                 if (t.src.bytes + t.src.pos == end || t.src.bytes[t.src.pos] != ' ') break;
                 t.src.pos++;
                 t.column++;
-                MarkupNode* node = running_word(i, amp, false);
+                MarkupNode* node = running_word(i, amp, false, t.token_start);
                 if (!node) return false;
                 i = 0;
                 amp = false;
@@ -581,6 +588,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                 tok[0] = char(c);
             }
         }
+        if (i == 0) t.token_start = t.char_pos;
         at_token_start = 0;
         if (!is_delimiter(t, c)) {
             // A token longer than the buffer keeps its first characters; the
@@ -597,6 +605,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
             if (!node) return false;
             node->line_break = t.line_break_seen;
             node->space_after = t.space_seen;
+            node->source_offset = uint32_t(t.in_tag ? t.tag_start : t.token_start);
             if (!t.in_tag) {
                 node->type = NODE_TEXT;
                 node->kind = t.pre ? KIND_PRE_LINE : KIND_WORD;

@@ -48,6 +48,13 @@ struct MarkupNode {
     Sprite* picture = nullptr;
     Sprite* font = nullptr;
     int32_t section_offset = 0;
+    // Where the node begins in its file, in bytes from the start: the '<' of
+    // a tag, the first byte of a word or preformatted line (for an empty one,
+    // the delimiter that ended it; the file's size for the empty node after
+    // a real file). Set by the parser, 0 on nodes made later; the authors'
+    // tools turn it into a line and a column. It fills the gap the fields
+    // around it leave, so a node is no larger for it. Offsets past 4 GiB wrap.
+    uint32_t source_offset = 0;
 
     MarkupAttribute* attributes = nullptr;       // first attribute
     MarkupAttribute* last_attribute = nullptr;

@@ -24,6 +24,7 @@
 
 #include <jpeglib.h>
 
+#include "common/codepage.h"
 #include "common/strings.h"
 #include "display/display.h"
 #include "display/font.h"
@@ -265,28 +266,61 @@ struct Screen {
     std::set<std::string> sprite_names;
 };
 
+// What a problem is about: the tag or word as written, and where in its
+// member it begins (bytes from the start), or no place for a problem of the
+// file as a whole.
+struct Where {
+    std::string text;
+    int64_t offset = -1;
+    Where() = default;
+    Where(std::string t, int64_t at = -1) : text(std::move(t)), offset(at) {}
+    Where(const char* t) : text(t) {}
+};
+
+std::string tag_text(const MarkupNode* node);
+// A tag node, as written, at its '<'; a text node, in quotes, at its first byte.
+Where at_node(const MarkupNode* node) {
+    if (node->type == NODE_TAG) return {tag_text(node), node->source_offset};
+    return {std::string("\"") + node->text + "\"", node->source_offset};
+}
+
 struct Checker {
     std::vector<CheckProblem> problems;
+    std::map<std::string, std::pair<std::string, LineStarts>> texts;  // member -> its bytes and lines, for places
     std::map<std::string, std::vector<std::string>> sections;  // document -> its SECTION names
     std::map<std::string, Screen> screens;
     std::set<std::string> cover_values, panel_values;           // reg:// values for the two screens
 
-    void report(bool error, const std::string& member, const std::string& where, const std::string& message) {
-        problems.push_back({error, member, where, message});
+    void report(bool error, const std::string& member, const Where& where, const std::string& message) {
+        CheckProblem problem{error, member, where.text, message};
+        int index = where.offset >= 0 ? find_member(member) : -1;
+        if (index >= 0) {
+            auto it = texts.find(member);
+            if (it == texts.end()) {
+                std::string bytes = member_bytes(index);
+                LineStarts lines = line_starts(bytes);
+                it = texts.emplace(member, std::make_pair(std::move(bytes), std::move(lines))).first;
+            }
+            TextPlace place = text_place(it->second.second, it->second.first, size_t(where.offset));
+            problem.line = place.line;
+            problem.column = place.column;
+        }
+        problems.push_back(std::move(problem));
     }
-    void error(const std::string& member, const std::string& where, const std::string& message) {
+    void error(const std::string& member, const Where& where, const std::string& message) {
         report(true, member, where, message);
     }
-    void warning(const std::string& member, const std::string& where, const std::string& message) {
+    void warning(const std::string& member, const Where& where, const std::string& message) {
         report(false, member, where, message);
     }
 
-    void check_picture_use(const std::string& member, const std::string& where, const std::string& file,
+    void check_picture_use(const std::string& member, const Where& where, const std::string& file,
                            bool keyed, const char* what);
-    void check_target(const std::string& member, const std::string& where, const std::string& target,
+    void check_target(const std::string& member, const Where& where, const std::string& target,
                       bool immediate);
     void check_screen(const std::string& name, MarkupFile* file);
     void check_document(const std::string& name, MarkupFile* file, const std::vector<Viewport>& viewports);
+    bool check_utf8(const std::string& name, const std::string& bytes);
     void check_code_page(const std::string& name, const std::string& bytes);
 };
 
@@ -301,7 +335,7 @@ std::string tag_text(const MarkupNode* node) {
     return s + ">";
 }
 
-void Checker::check_picture_use(const std::string& member, const std::string& where, const std::string& file,
+void Checker::check_picture_use(const std::string& member, const Where& where, const std::string& file,
                                 bool keyed, const char* what) {
     const PictureInfo& p = picture(file);
     if (!p.found) {
@@ -319,7 +353,7 @@ void Checker::check_picture_use(const std::string& member, const std::string& wh
 }
 
 // A link target as the dispatcher reads it: every form it contains acts.
-void Checker::check_target(const std::string& member, const std::string& where, const std::string& target,
+void Checker::check_target(const std::string& member, const Where& where, const std::string& target,
                            bool immediate) {
     if (target.empty()) {
         warning(member, where, "an empty target does nothing");
@@ -418,11 +452,13 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
     bool start_document_seen = false;
     bool first_sprite = true;
     std::map<std::string, std::string> first_kind;  // sprite name -> kind of the first sprite with it
+    std::map<std::string, const MarkupNode*> first_node;  // sprite name -> the tag of the first sprite with it
+    const MarkupNode* start_document_node = nullptr;      // the STARTDOC in force
     std::map<std::string, Viewport> areas;
     for (const ScreenItem& item : screen_definition_read(file)) {
         const MarkupNode* n = item.node;
         std::string tag = n->text;
-        std::string where = tag_text(n);
+        Where where = at_node(n);
         for (MarkupAttribute* a = n->attributes; a; a = a->next) {
             std::string an = a->name;
             bool known = an == "FILE" || an == "NAME" || an == "X" || an == "Y" || an == "T" || an == "G" ||
@@ -442,6 +478,7 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
             // The viewer takes the FILE in force, written here or carried over.
             screen.start_document = item.file;
             start_document_seen = true;
+            start_document_node = n;
             continue;
         }
         const std::string& file_value = item.file;
@@ -463,6 +500,7 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
         }
         if (!first_kind.count(name_value)) {
             first_kind[name_value] = tag;
+            first_node[name_value] = n;
             if (item.tag == ScreenTag::Empty) areas[name_value] = {item.x, item.y, item.width, item.height};
             if (item.tag == ScreenTag::Bitmap && name_value == "tlo0") {
                 const PictureInfo& p = picture(file_value);
@@ -481,8 +519,8 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
             error(name, "", std::string("the screen has no ") + kind + " named \"" + sprite + "\"");
             ok = false;
         } else if (it->second != kind) {
-            error(name, "", std::string("the first sprite named \"") + sprite + "\" is a " + it->second +
-                                ", not a " + kind);
+            error(name, at_node(first_node[sprite]), std::string("the first sprite named \"") + sprite + "\" is a " +
+                                                         it->second + ", not a " + kind);
             ok = false;
         }
     };
@@ -492,7 +530,8 @@ void Checker::check_screen(const std::string& name, MarkupFile* file) {
     if (!start_document_seen)
         warning(name, "", "no STARTDOC: the screen shows the previous screen's start document again");
     else
-        check_target(name, "<STARTDOC FILE=" + screen.start_document + ">", screen.start_document, false);
+        check_target(name, Where("<STARTDOC FILE=" + screen.start_document + ">", start_document_node->source_offset),
+                     screen.start_document, false);
     if (ok) {
         screen.viewport = areas["viewport"];
         screen.ok = true;
@@ -506,6 +545,29 @@ struct Column {
     int64_t left = 0, right = 0;  // the line's edges: column_left, column_right - 2
     int64_t room() const { return right - left; }
 };
+
+// A document written in UTF-8 and packed as it is: the viewer reads its
+// bytes as code page 1250, so every letter outside ASCII comes out as two
+// or three wrong ones. Told at the first character that code page 1250
+// holds (the characters it does not hold are mangled whatever is done).
+// True when it warned.
+bool Checker::check_utf8(const std::string& name, const std::string& bytes) {
+    if (utf8_kind(bytes) != Utf8Kind::Utf8) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t at = 0; at < bytes.size();) {
+        uint32_t cp = 0;
+        int length = utf8_decode(b, bytes.size(), at, &cp);
+        if (length > 1 && cp1250_from_unicode(cp) >= 0) {
+            warning(name, Where("\"" + bytes.substr(at, size_t(length)) + "\"", int64_t(at)),
+                    "the document looks like UTF-8: the viewer reads code page 1250 and shows " + unicode_name(cp) +
+                        ", written here in " + std::to_string(length) + " bytes, as " + std::to_string(length) +
+                        " other characters; zanto-pack create without --keep-bytes converts it");
+            return true;
+        }
+        at += size_t(length > 0 ? length : 1);
+    }
+    return false;
+}
 
 // The viewer picks the code page with the most Polish letters; a document
 // whose guess is close may be read in the wrong one.
@@ -555,11 +617,12 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
     // followed; lines broken by the layout are not known here.
     bool line_start = true, flush_left = true, tick_warned = false;
     std::string link_at_start;  // a link opened at the start of a line, until its first item
-    auto item_placed = [&](const std::string& where) {
+    Where link_tag;             // that link's tag
+    auto item_placed = [&] {
         if (!link_at_start.empty() && !tick_warned)
             for (auto& [v, c] : columns)
                 if (c.left <= v.left) {
-                    warning(name, where, "the link " + link_at_start + " starts a line at the viewport's left edge, "
+                    warning(name, link_tag, "the link " + link_at_start + " starts a line at the viewport's left edge, "
                                          "where the tick beside a visited link is cut off; start the column a "
                                          "little in (<PAGE START=2>)");
                     tick_warned = true;
@@ -568,12 +631,17 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         link_at_start.clear();
         line_start = false;
     };
+    const MarkupNode* first_text_before_colour = nullptr;
+    const MarkupNode* last_dots = nullptr;  // the DOTS tag opened last
+    const MarkupNode* font_tag = nullptr;   // the FONT tag that set the font in force
     for (MarkupNode* n = file->first; n; n = n->next) {
         if (n->type == NODE_TEXT) {
             if (!n->text || !*n->text) continue;
-            item_placed(std::string("\"") + n->text + "\"");
+            Where word = at_node(n);
+            item_placed();
             any_text = true;
             if (dots_open) dots_words++;
+            if (!colour_set && !text_before_colour) first_text_before_colour = n;
             if (!colour_set) text_before_colour = true;
             std::string problem;
             Sprite* font = load_font(font_name, &problem);
@@ -581,7 +649,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             int width = text_width(font, n->text) + (n->space_after ? font->space_width : 0);
             for (auto& [v, c] : columns)
                 if (width > c.room()) {
-                    error(name, std::string("\"") + n->text + "\"",
+                    error(name, word,
                           (pre ? "a preformatted line " : "a word ") + std::to_string(width) +
                               " pixels wide in " + font_name + " is wider than its column (" +
                               std::to_string(c.room()) + " pixels); the viewer leaves it out");
@@ -590,7 +658,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             continue;
         }
         std::string tag = n->text;
-        std::string where = tag_text(n);
+        Where where = at_node(n);
         bool open = n->kind == KIND_OPEN;
         auto value_of = [&](const char* attr) { return markup_attribute_value(n, attr); };
         if (tag == "PRE" && !n->attributes) pre = open;
@@ -604,6 +672,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         if (tag == "FONT") {
             for (MarkupAttribute* a = n->attributes; a; a = a->next) {
                 if (std::strcmp(a->name, "NAME") || !a->value) continue;
+                font_tag = n;
                 std::string v = a->value;
                 if (quoted(a->value)) {
                     error(name, where, "the font name is quoted; the viewer keeps the quotes and finds no such font");
@@ -653,7 +722,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             }
             check_picture_use(name, where, img, keyed, "the picture");
             if (align == ALIGN_NONE) {
-                item_placed(where);
+                item_placed();
             } else if (align == ALIGN_LEFT) {
                 link_at_start.clear();  // the line now starts right of the picture
                 line_start = false;
@@ -673,7 +742,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         } else if (tag == "LINK" && open) {
             const char* target = value_of("NAME");
             if (!target) continue;
-            if (line_start && flush_left) link_at_start = target;
+            if (line_start && flush_left) link_at_start = target, link_tag = where;
             if (quoted(target)) error(name, where, "the link target is quoted; the viewer keeps the quotes and finds nothing");
             else check_target(name, where, target, false);
         } else if (tag == "IMMLINK") {
@@ -738,6 +807,7 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         } else if (tag == "DOTS") {
             if (open) {
                 if (!any_text) error(name, where, "a dot leader needs text before it on its line");
+                last_dots = n;
                 dots_open++;
                 dots_words = 0;
             } else if (dots_open > 0) {
@@ -748,13 +818,14 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
             }
         }
     }
-    if (dots_open > 0) error(name, "<DOTS>", "a dot leader without its closing </DOTS>");
+    if (dots_open > 0) error(name, at_node(last_dots), "a dot leader without its closing </DOTS>");
     if (contains(name, ".zml") && !title_seen && any_text)
         warning(name, "", "no TITLE: the title area keeps the previous title, and the search lists the file name");
     if (text_before_colour)
-        warning(name, "", "text comes before the first COLOR tag and takes the colour the previous document left");
+        warning(name, at_node(first_text_before_colour),
+                "text comes before the first COLOR tag and takes the colour the previous document left");
     if (font_name != "font1.bmp")
-        warning(name, "", "the document ends in the font " + font_name +
+        warning(name, at_node(font_tag), "the document ends in the font " + font_name +
                               "; the next document's text before its first FONT tag is set in it");
 }
 
@@ -784,12 +855,16 @@ std::vector<CheckProblem> run_checks() {
         std::string bytes = member_bytes(i);
         if (!bytes.empty()) {
             unsigned char last = static_cast<unsigned char>(bytes.back());
-            if (last != '>' && last != ' ' && last != '\n' && last != '\r' && last != '\t')
-                c.warning(name, "", "the file ends in the middle of a word; the viewer drops that last word");
+            if (last != '>' && last != ' ' && last != '\n' && last != '\r' && last != '\t') {
+                size_t word = bytes.find_last_of("> \n\r\t");
+                word = word == std::string::npos ? 0 : word + 1;
+                c.warning(name, Where("\"" + bytes.substr(word) + "\"", int64_t(word)),
+                          "the file ends in the middle of a word; the viewer drops that last word");
+            }
         }
-        if (bytes.find("<>") != std::string::npos)
-            c.error(name, "<>", "an empty tag: after a word it swallows the rest of the file");
-        if (document) c.check_code_page(name, bytes);
+        if (size_t empty = bytes.find("<>"); empty != std::string::npos)
+            c.error(name, Where("<>", int64_t(empty)), "an empty tag: after a word it swallows the rest of the file");
+        if (document && !c.check_utf8(name, bytes)) c.check_code_page(name, bytes);
     }
     // Sections first, so that links may point forward to any document.
     for (const std::string& d : documents)
@@ -895,7 +970,9 @@ std::vector<CheckProblem> check_magazine() {
 }
 
 std::string format_problem(const CheckProblem& p) {
-    std::string s = p.member + (p.error ? ": error: " : ": warning: ");
+    std::string s = p.member;
+    if (p.line > 0) s += ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+    s += p.error ? ": error: " : ": warning: ";
     if (!p.where.empty()) s += p.where + ": ";
     // Names and values come from the archive: one problem stays one line.
     return escape_controls(s + p.message);
@@ -905,15 +982,21 @@ static const char* const check_help =
     "Usage: zanto-pack check ARCHIVE\n"
     "Reads every screen and document of ARCHIVE the way the viewer does and\n"
     "prints one line for each problem a reader would meet:\n"
-    "  MEMBER: error: TAG: what is wrong\n"
-    "  MEMBER: warning: TAG: what may not be what the author meant\n"
+    "  MEMBER:LINE:COLUMN: error: TAG: what is wrong\n"
+    "  MEMBER:LINE:COLUMN: warning: TAG: what may not be what the author meant\n"
+    "LINE and COLUMN (from 1; COLUMN in characters, a tab one, UTF-8 characters\n"
+    "in a document that is UTF-8) place the tag's '<' or the word's first\n"
+    "character; a problem of a whole file (a required file missing, a screen\n"
+    "without a sprite it needs, a picture) has no place: MEMBER: error: ...\n"
     "Errors: a picture or font that is missing or that the viewer cannot read\n"
     "(a BMP it refuses, a JPEG whose name does not end in \"jpg\" after its first\n"
     "dot); a link, start document or setting naming a document, screen or module\n"
     "not in the archive; a link to a section its document does not define; a\n"
     "quoted value where the viewer reads a number or a name; a required file\n"
     "missing; a screen without \"tlo0\", \"viewport\" or \"title\"; a word or\n"
-    "picture wider than its column. Then a summary line.\n"
+    "picture wider than its column. Warnings include a document that looks like\n"
+    "UTF-8 (valid UTF-8 with letters code page 1250 has, packed without\n"
+    "conversion), placed at its first such letter. Then a summary line.\n"
     "Exit status: 1 when there is an error (or the archive does not mount),\n"
     "0 otherwise (warnings alone included), 2 on a usage error.\n";
 

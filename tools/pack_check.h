@@ -12,13 +12,15 @@ struct CheckProblem {
     std::string member;    // the archive member (or the archive itself)
     std::string where;     // the tag as written (upper-cased names), or the word
     std::string message;
+    int line = 0, column = 0;  // where in the member, from 1 (column in characters); 0: the file as a whole
 };
 
 // Checks the archive mounted now (vdisk_mount). Problems in member order,
 // then in the order they are met inside each member.
 std::vector<CheckProblem> check_magazine();
 
-// "MEMBER: error: WHERE: MESSAGE" (WHERE left out when empty).
+// "MEMBER:LINE:COLUMN: error: WHERE: MESSAGE" (":LINE:COLUMN" left out when
+// there is no place, WHERE when it is empty).
 std::string format_problem(const CheckProblem& problem);
 
 // The `check` command of zanto-pack: argv[0] is "check". Prints one line per

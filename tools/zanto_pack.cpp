@@ -1,7 +1,7 @@
 // zanto-pack: the authors' archive tool. It makes, inspects and checks the
 // magazine archive, and shows how the viewer's parser reads a document.
 //
-//   zanto-pack create ARCHIVE PATH...
+//   zanto-pack create [--keep-bytes] ARCHIVE PATH...
 //   zanto-pack list ARCHIVE
 //   zanto-pack extract ARCHIVE DIR
 //   zanto-pack verify ARCHIVE
@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/codepage.h"
 #include "common/strings.h"
 #include "markup/markup.h"
 #include "tools/pack_new.h"
@@ -42,7 +43,9 @@ const char* const tool_help =
     "Makes and inspects the magazine archive (zanto.res).\n"
     "\n"
     "Commands:\n"
-    "  create ARCHIVE PATH...   pack files and the files of folders into ARCHIVE\n"
+    "  create [--keep-bytes] ARCHIVE PATH...\n"
+    "                           pack files and the files of folders into ARCHIVE,\n"
+    "                           documents written in UTF-8 converted to code page 1250\n"
     "  list ARCHIVE             print the members: size, offset, name\n"
     "  extract ARCHIVE DIR      write every member into DIR\n"
     "  verify ARCHIVE           test that the viewer would mount ARCHIVE\n"
@@ -54,8 +57,21 @@ const char* const tool_help =
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 const char* const create_help =
-    "Usage: zanto-pack create ARCHIVE PATH...\n"
+    "Usage: zanto-pack create [--keep-bytes] ARCHIVE PATH...\n"
     "Writes a new archive ARCHIVE holding the given files.\n"
+    "\n"
+    "The viewer reads documents and screen definitions in code page 1250. A file\n"
+    "whose name holds .zml, .hdp or .sdl (in any case) that is well-formed UTF-8\n"
+    "with at least one character outside ASCII is converted to code page 1250 as\n"
+    "it is packed, a byte order mark at its start dropped, and a line on standard\n"
+    "output says so: \"FILE: converted from UTF-8 to code page 1250\". Any other\n"
+    "file is packed as it is (ASCII and code page 1250, 852 or Mazovia texts\n"
+    "among them). A character code page 1250 has no byte for refuses the whole\n"
+    "archive, one line on standard error for each (up to 20 a file):\n"
+    "  FILE:LINE:COLUMN: error: code page 1250 has no U+2192 (\xe2\x86\x92)\n"
+    "with LINE and COLUMN counted from 1, COLUMN in characters. So is U+02D9\n"
+    "(\xcb\x99), which would be byte 0xFF, where the viewer ends a word.\n"
+    "--keep-bytes packs every file as it is, without converting.\n"
     "\n"
     "Each PATH is a file, stored under its base name, or a folder, whose regular\n"
     "files directly inside it (not in subfolders) are stored under their names in\n"
@@ -63,14 +79,15 @@ const char* const create_help =
     "archive being written is never packed into itself.\n"
     "\n"
     "Refuses, writing nothing, when a name is 256 bytes or longer, when two names\n"
-    "are equal without regard to ASCII case, when a file cannot be read, or when\n"
-    "the members hold more than 4 GiB. Warns when a member can never be opened\n"
-    "because an earlier name starts with its name (the viewer looks names up by\n"
-    "prefix, without regard to case, first match wins).\n"
+    "are equal without regard to ASCII case, when a file cannot be read, when a\n"
+    "document holds a character code page 1250 cannot, or when the members hold\n"
+    "more than 4 GiB. Warns when a member can never be opened because an earlier\n"
+    "name starts with its name (the viewer looks names up by prefix, without\n"
+    "regard to case, first match wins).\n"
     "\n"
     "The archive is written to a temporary file beside ARCHIVE and renamed over\n"
     "it, so an existing ARCHIVE is replaced whole or left as it was.\n"
-    "Prints one line: the archive, its member count and its data size.\n";
+    "Then prints one line: the archive, its member count and its data size.\n";
 
 const char* const list_help =
     "Usage: zanto-pack list ARCHIVE\n"
@@ -242,14 +259,57 @@ struct Source {
     fs::path path;
 };
 
+// The members the viewer parses as markup: documents (the link dispatcher
+// takes a target holding ".zml" or ".hdp" for one) and screen definitions.
+// Names are looked up without regard to case, so the test is too.
+bool markup_member(const std::string& name) {
+    return find_substring_ci(".zml", name.c_str()) >= 0 || find_substring_ci(".hdp", name.c_str()) >= 0 ||
+           find_substring_ci(".sdl", name.c_str()) >= 0;
+}
+
+// A UTF-8 document as the viewer reads it, in code page 1250. False, with
+// one line on standard error per character that has no place there, when
+// the document cannot be converted; `bytes` is then left as it was.
+bool convert_utf8_document(const fs::path& path, std::string& bytes) {
+    std::vector<Unconvertible> bad;
+    std::string converted = utf8_to_cp1250(bytes, bad);
+    // U+02D9 is byte 0xFF in code page 1250, which the parser takes for the
+    // end of the text: a word would break there.
+    for (size_t at = bytes.find("\xCB\x99"); at != std::string::npos; at = bytes.find("\xCB\x99", at + 2))
+        bad.push_back({at, 0x2D9});
+    if (bad.empty()) {
+        bytes = std::move(converted);
+        return true;
+    }
+    std::sort(bad.begin(), bad.end(), [](const Unconvertible& a, const Unconvertible& b) { return a.offset < b.offset; });
+    const size_t shown = 20;
+    LineStarts lines = line_starts(bytes);
+    std::string file = escape_controls(path.string());
+    for (size_t k = 0; k < bad.size() && k < shown; ++k) {
+        TextPlace place = text_place(lines, bytes, bad[k].offset);
+        std::string what = unicode_name(bad[k].code_point);
+        std::fprintf(stderr, "%s:%d:%d: error: %s\n", file.c_str(), place.line, place.column,
+                     bad[k].code_point == 0x2D9
+                         ? (what + " is byte 0xFF in code page 1250, where the viewer ends a word").c_str()
+                         : ("code page 1250 has no " + what).c_str());
+    }
+    if (bad.size() > shown)
+        std::fprintf(stderr, "%s: error: %zu more characters code page 1250 cannot hold\n", file.c_str(),
+                     bad.size() - shown);
+    return false;
+}
+
 int cmd_create(int argc, char** argv) {
     if (wants_help(argc, argv)) return std::fputs(create_help, stdout), 0;
-    if (argc < 3) return usage_error("create", "needs an archive and at least one path", create_help);
-    const char* archive = argv[1];
+    bool keep_bytes = false;
+    int first = 1;
+    if (argc > 1 && !std::strcmp(argv[1], "--keep-bytes")) keep_bytes = true, first = 2;
+    if (argc - first < 2) return usage_error("create", "needs an archive and at least one path", create_help);
+    const char* archive = argv[first];
     std::error_code ec;
 
     std::vector<Source> sources;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         fs::path p = argv[i];
         fs::file_status st = fs::status(p, ec);
         if (fs::is_directory(st)) {
@@ -273,6 +333,8 @@ int cmd_create(int argc, char** argv) {
     // Packing a folder that holds the archive must not pack the old archive.
     std::vector<ArchiveMember> members;
     std::unordered_map<std::string, std::string> taken;  // folded name -> the name as given
+    std::vector<std::string> converted;                  // the files converted from UTF-8
+    bool unconvertible = false;
     for (const Source& s : sources) {
         if (fs::exists(archive, ec) && fs::equivalent(s.path, archive, ec)) continue;
         if (s.name.size() >= 256)
@@ -286,8 +348,16 @@ int cmd_create(int argc, char** argv) {
         m.name = s.name;
         std::string error;
         if (!read_file(s.path, m.bytes, error)) return fail("create", s.path.string() + ": cannot read it: " + error);
+        if (!keep_bytes && markup_member(s.name) && utf8_kind(m.bytes) == Utf8Kind::Utf8) {
+            if (convert_utf8_document(s.path, m.bytes)) converted.push_back(s.path.string());
+            else unconvertible = true;
+        }
         members.push_back(std::move(m));
     }
+    // Every character at fault has been told; nothing is written.
+    if (unconvertible)
+        return fail("create", std::string(archive) + " not written: documents hold characters code page 1250 "
+                                                      "cannot (see above)");
     // A name opens the first member that begins with it: a member whose name
     // an earlier one begins with can never be opened.
     std::vector<std::string> names;
@@ -307,6 +377,8 @@ int cmd_create(int argc, char** argv) {
     if (image.empty()) return fail("create", "the members hold more than 4 GiB; an archive cannot");
     std::string error;
     if (!write_atomically(archive, image, error)) return fail("create", std::string(archive) + ": " + error);
+    for (const std::string& file : converted)
+        std::printf("%s: converted from UTF-8 to code page 1250\n", escape_controls(file).c_str());
     unsigned long long data = image.size() - ARCHIVE_HEADER_SIZE - members.size() * ARCHIVE_ENTRY_SIZE - 4;
     std::printf("%s: %zu members, %llu bytes of data\n", archive, members.size(), data);
     return 0;

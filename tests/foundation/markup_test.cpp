@@ -557,6 +557,105 @@ TEST_F(Parser, ParsedNodesLiveInTheFile) {
     markup_file_free(file);
 }
 
+// ---- where each node begins ----------------------------------------------------
+
+struct Placed {
+    std::string text;
+    uint32_t offset;
+};
+
+std::vector<Placed> placed_nodes(const MarkupFile* file) {
+    std::vector<Placed> out;
+    for (const MarkupNode* n = file->first; n; n = n->next) out.push_back({n->text, n->source_offset});
+    return out;
+}
+
+std::string placed_text(const std::vector<Placed>& nodes) {
+    std::string s;
+    for (const Placed& p : nodes) s += markup_quote(p.text.c_str()) + "@" + std::to_string(p.offset) + " ";
+    return s;
+}
+
+std::vector<Placed> placed_with(bool fast, const std::string& name) {
+    markup_fast_tokenizer = fast;
+    MarkupFile* file = markup_file_new(name.c_str());
+    EXPECT_EQ(markup_parse(file), 1);
+    std::vector<Placed> nodes = placed_nodes(file);
+    markup_file_free(file);
+    markup_fast_tokenizer = true;
+    return nodes;
+}
+
+// A tag begins at its '<', a word or a preformatted line at its first byte
+// (a tab's spaces at the tab), an empty line at the delimiter that ends it.
+TEST_F(Parser, NodesKnowWhereTheyBegin) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Source source;
+        std::string placed;
+    } cases[] = {
+        {"tags and words", "<b>one two</b>", MEMBER, "\"B\"@0 \"one\"@3 \"two\"@7 \"B\"@10 "},
+        {"blanks and a line break", "word  <p a=1>\n  next ", MEMBER, "\"word\"@0 \"P\"@6 \"next\"@16 "},
+        {"a word right after a tag", "<i>x</i>y z", REAL_FILE, "\"I\"@0 \"x\"@3 \"I\"@4 \"y\"@8 \"z\"@10 "},
+        {"a comment", "x<!-- c -->y z ", MEMBER, "\"x\"@0 \"!-- C --\"@1 \"y\"@11 \"z\"@13 "},
+        {"entities", "&amp;x &lt;b&gt; ", MEMBER, "\"&x\"@0 \"<b>\"@7 "},
+        {"preformatted lines", "<PRE>\n\tx\n</PRE>", MEMBER,
+         "\"PRE\"@0 \"\"@5 \"        x\"@6 \"\"@9 \"PRE\"@9 "},
+        {"the empty node after a real file", "a\n", REAL_FILE, "\"a\"@0 \"\"@2 "},
+        {"a tag spread over lines", "w\n<img\n name=p.jpg\n>\nv ", MEMBER, "\"w\"@0 \"IMG\"@2 \"v\"@21 "},
+        {"code page 852 letters converted", "\xA4\xA8 <b>", MEMBER, "\"\\xa5\\xca\"@0 \"B\"@3 "},
+        {"a cut token", std::string(20300, 'q') + " <b>", MEMBER, "\"" + std::string(20239, 'q') + "\"@0 \"B\"@20301 "},
+    };
+    for (const Case& c : cases) {
+        MarkupFile* file = nullptr;
+        parse(c.bytes, c.source, &file);
+        EXPECT_EQ(placed_text(placed_nodes(file)), c.placed) << c.what;
+        std::string name = file->name;
+        markup_file_free(file);
+        EXPECT_EQ(placed_text(placed_with(false, name)), c.placed) << c.what << ", character by character";
+    }
+}
+
+// The fast tokenizer and the scan place every node where the character-by-
+// character way does; a tag's place holds its '<' and a word's its text.
+TEST_F(Parser, FastTokenizerAndScanPlaceNodesAlike) {
+    std::mt19937 rng(56);
+    for (int round = 0; round < 150; ++round) {
+        std::string doc = random_document(rng);
+        Source source = round % 2 ? MEMBER : REAL_FILE;
+        MarkupFile* file = nullptr;
+        parse(doc, source, &file);
+        std::string name = file->name;
+        std::vector<Placed> fast = placed_nodes(file);
+        EXPECT_EQ(placed_text(placed_with(false, name)), placed_text(fast)) << "round " << round;
+        std::vector<uint32_t> scanned;
+        auto visit = [](const MarkupNode* node, void* context) {
+            static_cast<std::vector<uint32_t>*>(context)->push_back(node->source_offset);
+            return false;
+        };
+        EXPECT_EQ(markup_scan(name.c_str(), visit, &scanned), 1);
+        ASSERT_EQ(scanned.size(), fast.size()) << "round " << round;
+        for (size_t k = 0; k < fast.size(); ++k) EXPECT_EQ(scanned[k], fast[k].offset) << "round " << round;
+        for (const MarkupNode* n = file->first; n; n = n->next) {
+            ASSERT_LE(n->source_offset, doc.size()) << "round " << round;
+            if (n->type == NODE_TAG) {
+                EXPECT_EQ(doc[n->source_offset], '<') << "round " << round << " " << n->text;
+            } else if (n->kind == KIND_WORD) {
+                // Words that an entity or a converted letter may have made
+                // differ from their bytes.
+                std::string text = n->text;
+                bool plain = text.find_first_of("&<>\" ") == std::string::npos;
+                for (unsigned char ch : text) plain = plain && ch < 0x80;
+                if (plain) {
+                    EXPECT_EQ(doc.compare(n->source_offset, text.size(), text), 0) << "round " << round << " " << text;
+                }
+            }
+        }
+        markup_file_free(file);
+    }
+}
+
 // An article far larger than one arena block.
 TEST_F(Parser, LargeFile) {
     std::string doc;

@@ -128,6 +128,85 @@ TEST_F(Pack, CreateWarnsAboutUnreachableMembers) {
     EXPECT_NE(r.err.find("warning"), std::string::npos);
 }
 
+// "Zażółć gęślą jaźń" in UTF-8 and in code page 1250.
+const std::string ZAZOLC_UTF8 = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
+const std::string ZAZOLC_1250 = "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1";
+
+// Documents written in UTF-8 are packed in code page 1250, each converted
+// file named on standard output; everything else keeps its bytes.
+TEST_F(Pack, CreateConvertsUtf8Documents) {
+    struct Case {
+        const char* name;
+        std::string bytes;   // as written
+        std::string packed;  // as stored
+        bool converted;
+    } cases[] = {
+        {"article.zml", "<b>" + ZAZOLC_UTF8 + "</b>\n", "<b>" + ZAZOLC_1250 + "</b>\n", true},
+        {"index.HDP", "\xEF\xBB\xBF<p>" + ZAZOLC_UTF8, "<p>" + ZAZOLC_1250, true},  // the byte order mark goes
+        {"panel.sdl", "<STARTDOC FILE=\xC5\xBC.zml>\n", "<STARTDOC FILE=\xBF.zml>\n", true},
+        {"old.zml", "<b>" + ZAZOLC_1250 + "</b>\n", "<b>" + ZAZOLC_1250 + "</b>\n", false},  // already 1250
+        {"plain.zml", "<b>ascii</b>\n", "<b>ascii</b>\n", false},
+        {"notes.txt", ZAZOLC_UTF8, ZAZOLC_UTF8, false},  // not a document
+        {"picture.bmp", "BM\xC5\xBC", "BM\xC5\xBC", false},
+    };
+    std::vector<std::string> paths = {"create", "out.res"};
+    std::vector<ArchiveMember> expected;
+    std::string expected_out;
+    size_t data = 0;
+    for (const Case& c : cases) {
+        data += c.packed.size();
+        dir.write(c.name, c.bytes);
+        paths.push_back(c.name);
+        expected.push_back({c.name, c.packed});
+        if (c.converted) expected_out += std::string(c.name) + ": converted from UTF-8 to code page 1250\n";
+    }
+    Result r = run(paths);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected_out + "out.res: 7 members, " + std::to_string(data) + " bytes of data\n");
+    EXPECT_EQ(read_file(dir.file("out.res")), archive_image(expected));
+
+    // --keep-bytes packs them as they are, and says nothing about them.
+    paths.insert(paths.begin() + 1, "--keep-bytes");
+    r = run(paths);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("converted"), std::string::npos) << r.out;
+    std::vector<ArchiveMember> kept;
+    for (const Case& c : cases) kept.push_back({c.name, c.bytes});
+    EXPECT_EQ(read_file(dir.file("out.res")), archive_image(kept));
+}
+
+// A character code page 1250 cannot hold refuses the archive: each one is
+// named with its file, line and column, and the old archive stays.
+TEST_F(Pack, CreateRefusesCharactersCodePage1250CannotHold) {
+    dir.write("out.res", "old");
+    dir.write("good.zml", "<b>" + ZAZOLC_UTF8 + "</b>\n");
+    dir.write("bad.zml", "<TITLE NAME=x>\n\xC5\xBC arrows \xE2\x86\x92 and\n\t\xF0\x9F\x98\x80 dot\xCB\x99\n");
+    Result r = run({"create", "out.res", "good.zml", "bad.zml"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("bad.zml:2:10: error: code page 1250 has no U+2192 (\xE2\x86\x92)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.zml:3:2: error: code page 1250 has no U+1F600 (\xF0\x9F\x98\x80)\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("bad.zml:3:7: error: U+02D9 (\xCB\x99) is byte 0xFF in code page 1250"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("good.zml"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir.file("out.res")), "old");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path)) files += e.is_regular_file();
+    EXPECT_EQ(files, 3);  // nothing left beside the archive
+
+    // A long run of them is cut short after twenty.
+    std::string arrows;
+    for (int k = 0; k < 25; ++k) arrows += "\xE2\x86\x92\n";
+    dir.write("bad.zml", arrows);
+    r = run({"create", "out.res", "bad.zml"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bad.zml:20:1: error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("bad.zml:21:1: error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.zml: error: 5 more characters"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(dir.file("out.res")), "old");
+}
+
 TEST_F(Pack, Extract) {
     dir.write("out.res", archive_image({{"a.zml", "alpha"}, {"empty", ""}, {"b.bin", std::string("\0\xFF", 2)}}));
     Result r = run({"extract", "out.res", "x/y"});
@@ -243,7 +322,7 @@ TEST_F(Pack, Parse) {
 
 TEST_F(Pack, UsageAndHelp) {
     const std::vector<std::vector<std::string>> usage_errors = {
-        {}, {"frobnicate"}, {"create"}, {"create", "a.res"}, {"list"}, {"list", "a", "b"},
+        {}, {"frobnicate"}, {"create"}, {"create", "a.res"}, {"create", "--keep-bytes", "a.res"}, {"list"}, {"list", "a", "b"},
         {"extract", "a"}, {"verify"}, {"verify", "a", "b"}, {"parse"}, {"parse", "a", "b", "c"},
     };
     for (const auto& args : usage_errors) {

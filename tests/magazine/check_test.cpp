@@ -280,6 +280,197 @@ INSTANTIATE_TEST_SUITE_P(EachKind, PlantedTest, ::testing::ValuesIn(PLANTED),
                              return n;
                          });
 
+// Each kind of problem check reports in a document or a screen definition,
+// planted at a known place: the report names that line and column (from 1,
+// in characters), the tag's '<' or the word's first letter. Problems of a
+// file as a whole have no place (line 0).
+struct PlacedProblem {
+    const char* kind;
+    std::function<void(std::map<std::string, std::string>&)> plant;
+    const char* member;
+    int line, column;
+    const char* message;  // a part of it, which only this problem of the member says
+};
+
+// music.zml with `tag` at line 4, column 3: the title and colour take lines
+// 1 and 2, words line 3.
+void in_music(std::map<std::string, std::string>& m, const std::string& tag) {
+    m["music.zml"] = doc("Music", "Words here\n  " + tag);
+}
+// panel.sdl with `tag` at line 5, column 3, after its four sprites.
+void in_panel(std::map<std::string, std::string>& m, const std::string& tag) {
+    std::string s = screen("index.hdp");
+    m["panel.sdl"] = s.substr(0, s.find("<STARTDOC")) + "  " + tag + "\n<STARTDOC FILE=index.hdp>\n";
+}
+auto music(std::string tag) {
+    return [tag](std::map<std::string, std::string>& m) { in_music(m, tag); };
+}
+auto music_link(std::string target) { return music("<LINK NAME=" + target + ">x</LINK>"); }
+auto panel(std::string tag) {
+    return [tag](std::map<std::string, std::string>& m) { in_panel(m, tag); };
+}
+
+const PlacedProblem PLACED[] = {
+    // documents
+    {"missing picture", music("<IMG NAME=gone.jpg>"), "music.zml", 4, 3, "gone.jpg is not in the archive"},
+    {"unreadable picture", [](auto& m) { m["bad.jpg"] = "not a jpeg"; in_music(m, "<IMG NAME=bad.jpg>"); },
+     "music.zml", 4, 3, "bad.jpg cannot be read"},
+    {"keyed JPEG", music("<IMG NAME=pic.jpg I=1>"), "music.zml", 4, 3, "JPEG blurs black"},
+    {"word wider than its column", music("<FONT NAME=big.bmp>" + std::string(70, 'w')), "music.zml", 4, 22,
+     "a word"},
+    {"preformatted line wider than its column", music("<PRE>\n" + std::string(120, 'm') + "\n</PRE>"),
+     "music.zml", 5, 1, "a preformatted line"},
+    {"link where its tick is cut off", music("<B><LINK NAME=help.zml>help</LINK>"), "music.zml", 4, 6, "tick"},
+    {"quoted font name", music("<FONT NAME=\"big.bmp\">"), "music.zml", 4, 3, "font name is quoted"},
+    {"missing font", music("<FONT NAME=huge.bmp>"), "music.zml", 4, 3, "huge.bmp is not in the archive"},
+    {"font that is no .bmp", music("<FONT NAME=font.raw>"), "music.zml", 4, 3, "is no font file"},
+    {"ALIGN in capitals", music("<IMG NAME=pic.jpg ALIGN=LEFT>"), "music.zml", 4, 3, "ALIGN takes none"},
+    {"picture without NAME", music("<IMG ALIGN=left>"), "music.zml", 4, 3, "a picture without NAME"},
+    {"ALIGN before NAME", music("<IMG ALIGN=left NAME=icon.bmp>"), "music.zml", 4, 3, "ALIGN before NAME"},
+    {"quoted picture name", music("<IMG NAME=\"pic.jpg\">"), "music.zml", 4, 3, "picture name is quoted"},
+    {"picture wider than its column", [](auto& m) { m["wide.jpg"] = jpeg(400, 10); in_music(m, "<IMG NAME=wide.jpg>"); },
+     "music.zml", 4, 3, "pixels wide, wider than its column"},
+    {"floating picture wider than its column",
+     [](auto& m) { m["wide.jpg"] = jpeg(400, 10); in_music(m, "<IMG NAME=wide.jpg ALIGN=left>"); },
+     "music.zml", 4, 3, "floating picture is wider"},
+    {"quoted link target", music("<LINK NAME=\"index.hdp\">x</LINK>"), "music.zml", 4, 3, "link target is quoted"},
+    {"quoted immediate target", music("<IMMLINK NAME=\"help.zml\">"), "music.zml", 4, 3, "immediate target is quoted"},
+    {"quoted colour", music("<COLOR TEXT=\"#FF0000\">"), "music.zml", 4, 3, "colour is quoted"},
+    {"colour by name", music("<COLOR TEXT=red>"), "music.zml", 4, 3, "a colour is written #RRGGBB"},
+    {"quoted column edge", music("<PAGE START=\"5\">"), "music.zml", 4, 3, "the value of START is quoted"},
+    {"PAGE Y naming an undefined section", music("<PAGE Y=#later>"), "music.zml", 4, 3, "names the section #later"},
+    {"quoted section name", music("<SECTION NAME=\"#s\">"), "music.zml", 4, 3, "section name is quoted"},
+    {"section without #", music("<SECTION NAME=part>"), "music.zml", 4, 3, "named with its"},
+    {"dot leader first", [](auto& m) { m["music.zml"] = doc("Music", "\n  <DOTS>x</DOTS>"); },
+     "music.zml", 4, 3, "needs text before it"},
+    {"several words after the dots", music("Title<DOTS>two words</DOTS>"), "music.zml", 4, 23,
+     "more than one word after the dots"},
+    {"dot leader not closed", music("Title<DOTS>x"), "music.zml", 4, 8, "without its closing"},
+    {"text before the first COLOR",
+     [](auto& m) { m["music.zml"] = "<TITLE NAME=\"Music\">\n\n  Words first <COLOR TEXT=#FFFFFF>\n"; },
+     "music.zml", 3, 3, "text comes before the first COLOR"},
+    {"document ending in another font", music("<FONT NAME=big.bmp>Big"), "music.zml", 4, 3,
+     "ends in the font big.bmp"},
+    {"document in UTF-8", music("Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87"), "music.zml", 4, 5, "looks like UTF-8"},
+    {"file ending in a word",
+     [](auto& m) { m["music.zml"] = "<TITLE NAME=\"Music\">\n<COLOR TEXT=#D0D0D0>\nWords here\n  last"; },
+     "music.zml", 4, 3, "ends in the middle of a word"},
+    {"empty tag", music("word<> and the rest"), "music.zml", 4, 7, "swallows the rest"},
+    {"no TITLE", [](auto& m) { m["music.zml"] = "<COLOR TEXT=#D0D0D0>\nWords\n"; }, "music.zml", 0, 0, "no TITLE"},
+    {"close code page guess", [](auto& m) { m["music.zml"] = doc("Music", "Wi\x9Cniewska \x9C."); },
+     "music.zml", 0, 0, "close call"},
+    // link targets
+    {"empty target", music_link(""), "music.zml", 4, 3, "an empty target does nothing"},
+    {"setting without #", music_link("reg://music"), "music.zml", 4, 3, "without \"#\""},
+    {"setting naming a missing screen", music_link("reg://panel#no.sdl"), "music.zml", 4, 3, "names the screen no.sdl"},
+    {"setting naming no screen", music_link("reg://panel#index.hdp"), "music.zml", 4, 3,
+     "should name a screen definition"},
+    {"setting naming a missing module", music_link("reg://music#gone.xm"), "music.zml", 4, 3,
+     "names the module gone.xm"},
+    {"full screen setting", music_link("reg://fullscreen#2"), "music.zml", 4, 3, "takes 0 or 1"},
+    {"sample rate setting", music_link("reg://samplerate#8000"), "music.zml", 4, 3, "\"samplerate\" takes"},
+    {"unknown setting", music_link("reg://colour#1"), "music.zml", 4, 3, "is not a setting"},
+    {"link to a missing document", music_link("gone.zml"), "music.zml", 4, 3, "gone.zml, which is not in the archive"},
+    {"link to an undefined section", music_link("article.zml#nine"), "music.zml", 4, 3,
+     "#nine, which article.zml does not define"},
+    {"immediate link to an index page", music("<IMMLINK NAME=index.hdp>"), "music.zml", 4, 3,
+     "immediate link to an index page"},
+    {"link to a missing module", music_link("tune.xm"), "music.zml", 4, 3, "the music module tune.xm"},
+    {"link to a module that is no XM", [](auto& m) { m["bad.xm"] = "not a module"; in_music(m, "<LINK NAME=bad.xm>x</LINK>"); },
+     "music.zml", 4, 3, "does not look like an XM module"},
+    {"https link", music_link("https://example.org/"), "music.zml", 4, 3, "\"https://\" is not"},
+    {"link to a missing screen", music_link("other.sdl"), "music.zml", 4, 3, "the screen other.sdl"},
+    {"immediate link to a screen", music("<IMMLINK NAME=panel.sdl>"), "music.zml", 4, 3, "immediate link to a screen"},
+    {"target of no form", music_link("nothing"), "music.zml", 4, 3, "has no form the viewer acts on"},
+    // screen definitions
+    {"attribute without a value", panel("<BUTTON NAME=b2 FILE=exit.bmp X>"), "panel.sdl", 5, 3,
+     "the attribute X has no value"},
+    {"quoted number", panel("<BUTTON NAME=b2 FILE=exit.bmp Y=\"5\">"), "panel.sdl", 5, 3, "the value of Y is quoted"},
+    {"closing sprite tag", panel("</BUTTON>"), "panel.sdl", 5, 3, "a closing tag counts as one more"},
+    {"sprite without a name", [](auto& m) { m["panel.sdl"] = "\n  <BITMAP FILE=tlo.jpg>\n" + screen("index.hdp"); },
+     "panel.sdl", 2, 3, "a sprite without a name"},
+    {"picture sprite without FILE",
+     [](auto& m) { m["panel.sdl"] = "<EMPTY NAME=title X=1 Y=1 W=9 H=9>\n  <BUTTON NAME=b>\n" + screen("index.hdp"); },
+     "panel.sdl", 2, 3, "a picture sprite without a FILE"},
+    {"missing sprite picture", panel("<BUTTON NAME=b2 FILE=gone.bmp>"), "panel.sdl", 5, 3,
+     "gone.bmp is not in the archive"},
+    {"keyed JPEG sprite", panel("<BITMAP NAME=b2 FILE=tlo.jpg T=1>"), "panel.sdl", 5, 3, "JPEG blurs black"},
+    {"button of odd height", [](auto& m) { m["odd.bmp"] = solid_bmp(10, 21, 0x808080); in_panel(m, "<BUTTON NAME=b2 FILE=odd.bmp>"); },
+     "panel.sdl", 5, 3, "odd height"},
+    {"background not first",
+     [](auto& m) { m["panel.sdl"] = "<EMPTY NAME=title X=1 Y=1 W=9 H=9>\n  " + screen("index.hdp"); },
+     "panel.sdl", 2, 3, "is not the first sprite"},
+    {"background of another size",
+     [](auto& m) { m["small.jpg"] = jpeg(640, 480); m["panel.sdl"] = "  <BITMAP NAME=tlo0 FILE=small.jpg>\n" + screen("index.hdp"); },
+     "panel.sdl", 1, 3, "the background is 640 x 480"},
+    {"required area of the wrong kind",
+     [](auto& m) { m["panel.sdl"] = "<BITMAP NAME=tlo0 FILE=tlo.jpg>\n  <BITMAP NAME=title FILE=exit.bmp>\n" + screen("index.hdp"); },
+     "panel.sdl", 2, 3, "the first sprite named \"title\" is a BITMAP"},
+    {"start document missing",
+     [](auto& m) { std::string s = screen("x"); m["panel.sdl"] = s.substr(0, s.find("<STARTDOC")) + "\n  <STARTDOC FILE=gone.hdp>\n"; },
+     "panel.sdl", 6, 3, "gone.hdp, which is not in the archive"},
+    {"screen without tlo0",
+     [](auto& m) { m["panel.sdl"] = "<EMPTY NAME=title X=1 Y=1 W=9 H=9>\n<EMPTY NAME=viewport X=1 Y=20 W=300 H=99>\n"; },
+     "panel.sdl", 0, 0, "no BITMAP named \"tlo0\""},
+    {"screen without STARTDOC", [](auto& m) { std::string s = screen("x"); m["panel.sdl"] = s.substr(0, s.find("<STARTDOC")); },
+     "panel.sdl", 0, 0, "no STARTDOC"},
+};
+
+class PlacedTest : public CheckTest, public ::testing::WithParamInterface<PlacedProblem> {};
+
+TEST_P(PlacedTest, IsReportedWithItsLineAndColumn) {
+    const PlacedProblem& p = GetParam();
+    auto m = good_magazine();
+    p.plant(m);
+    auto problems = check(m);
+    const CheckProblem* found = nullptr;
+    for (const auto& q : problems)
+        if (!found && q.member == p.member && q.message.find(p.message) != std::string::npos) found = &q;
+    ASSERT_TRUE(found) << p.kind << ": nothing in " << p.member << " says \"" << p.message << "\"; got:\n"
+                       << listing(problems);
+    EXPECT_EQ(found->line, p.line) << format_problem(*found);
+    EXPECT_EQ(found->column, p.column) << format_problem(*found);
+    std::string place = p.line ? std::string(p.member) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": "
+                               : std::string(p.member) + ": ";
+    EXPECT_EQ(format_problem(*found).rfind(place, 0), 0u) << format_problem(*found);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, PlacedTest, ::testing::ValuesIn(PLACED),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* c = info.param.kind; *c; c++) n += std::isalnum((unsigned char)*c) ? *c : '_';
+                             return n;
+                         });
+
+// One whole line as an author sees it.
+TEST_F(CheckTest, ProblemLineNamesFileLineAndColumn) {
+    auto m = good_magazine();
+    in_music(m, "<IMG NAME=gone.jpg>");
+    std::string all = listing(check(m));
+    EXPECT_NE(all.find("music.zml:4:3: error: <IMG NAME=gone.jpg>: the picture gone.jpg is not in the archive\n"),
+              std::string::npos)
+        << all;
+}
+
+// A document packed as UTF-8 is warned about once, at its first letter
+// outside ASCII; the same text in code page 1250 is not.
+TEST_F(CheckTest, DocumentInUtf8IsWarned) {
+    const std::string utf8 = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85";
+    const std::string cp1250 = "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9";
+    auto count = [](const std::vector<CheckProblem>& problems) {
+        int n = 0;
+        for (const auto& q : problems) n += !q.error && q.member == "help.zml" && q.message.find("UTF-8") != std::string::npos;
+        return n;
+    };
+    auto m = good_magazine();
+    m["help.zml"] = doc("Help", utf8);
+    auto problems = check(m);
+    EXPECT_EQ(count(problems), 1) << listing(problems);
+    m["help.zml"] = doc("Help", cp1250);
+    problems = check(m);
+    EXPECT_EQ(count(problems), 0) << listing(problems);
+}
+
 TEST_F(CheckTest, WarningsAloneExitZeroAndErrorsExitOne) {
     auto m = good_magazine();
     m["index.hdp"] += "<IMG NAME=pic.jpg ALIGN=LEFT>\n";  // only a warning: placed like a word

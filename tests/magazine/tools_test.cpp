@@ -2,6 +2,9 @@
 // own picture, font and markup code reads back as the tools meant it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,6 +161,81 @@ TEST_F(ToolsTest, RecodedArticlesParseBackToCodePage1250) {
         markup_file_free(f);
     }
     EXPECT_NE(run(tool("zanto-recode") + " 1250 852 /no/such/file out.zml"), 0);
+}
+
+// The recoder's exit status, with what it said on standard error. CTest runs
+// the cases side by side in one folder: each process keeps its own file.
+int recode(const std::string& args, std::string* err = nullptr) {
+    const std::string said = "recode-" + std::to_string(getpid()) + ".err";
+    int raw = std::system((tool("zanto-recode") + " " + args + " >/dev/null 2>" + said).c_str());
+    if (err) *err = read_file(said);
+    std::remove(said.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// UTF-8 goes to every code page and comes back as it was.
+TEST_F(ToolsTest, RecoderReadsAndWritesUtf8) {
+    const std::string utf8 = "<b>Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84</b>\n"
+                             "\xC5\x81\xC3\x93" "D\xC5\xB9 \xC4\x84\xC4\x86\xC4\x98\xC5\x83\xC5\x9A\xC5\xBB\n";
+    const std::string cp1250 = "<b>Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1</b>\n\xA3\xD3" "D\x8F \xA5\xC6\xCA\xD1\x8C\xAF\n";
+    std::ofstream("utf8.zml", std::ios::binary) << utf8;
+    ASSERT_EQ(recode("utf8 1250 utf8.zml to1250.zml"), 0);
+    EXPECT_EQ(read_file("to1250.zml"), cp1250);
+    ASSERT_EQ(recode("1250 utf-8 to1250.zml back.zml"), 0);
+    EXPECT_EQ(read_file("back.zml"), utf8);
+    for (const char* page : {"852", "mazovia"}) {
+        std::string out = std::string("utf8-") + page + ".zml";
+        ASSERT_EQ(recode(std::string("utf8 ") + page + " utf8.zml " + out), 0) << page;
+        ASSERT_EQ(recode(std::string(page) + " 1250 " + out + " again.zml"), 0) << page;
+        EXPECT_EQ(read_file("again.zml"), cp1250) << page;
+        ASSERT_EQ(recode(std::string(page) + " utf8 " + out + " again.zml"), 0) << page;
+        EXPECT_EQ(read_file("again.zml"), utf8) << page;
+    }
+    // Characters of code page 1250 that are no Polish letters go to UTF-8 and back.
+    std::ofstream("signs.zml", std::ios::binary) << "\x80 \x84\x93\x94 \x96\x97 \xA7\xB0\xE9\xFC";
+    ASSERT_EQ(recode("1250 utf8 signs.zml signs-utf8.zml"), 0);
+    EXPECT_EQ(read_file("signs-utf8.zml"),
+              "\xE2\x82\xAC \xE2\x80\x9E\xE2\x80\x9C\xE2\x80\x9D \xE2\x80\x93\xE2\x80\x94 \xC2\xA7\xC2\xB0\xC3\xA9\xC3\xBC");
+    ASSERT_EQ(recode("utf8 1250 signs-utf8.zml signs-back.zml"), 0);
+    EXPECT_EQ(read_file("signs-back.zml"), read_file("signs.zml"));
+}
+
+// What the target cannot hold stops the recoder at its line and column,
+// and nothing is written.
+TEST_F(ToolsTest, RecoderRefusesWithThePlace) {
+    struct Case {
+        const char* what;
+        const char* pages;
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"no such character in 1250", "utf8 1250", "ab\ncd\xC5\xBC\xE2\x86\x92", "in.txt:2:4: error: code page 1250 has no U+2192"},
+        {"not UTF-8", "utf8 1250", "<b>\nZa\xBF\xF3", "in.txt:2:3: error: byte 0xBF is not part of a UTF-8 character"},
+        {"unassigned byte of 1250", "1250 utf8", "x\x81", "in.txt:1:2: error: byte 0x81 is no character of code page 1250"},
+        {"no Polish letter of 852", "utf8 852", "\xC5\xBC\n\xC3\xA9", "in.txt:2:1: error: only the Polish letters go into code page 852, and U+00E9 (\xC3\xA9) is not one"},
+        {"no Polish letter of Mazovia", "mazovia 1250", "ok\n \x80", "in.txt:2:2: error: byte 0x80 is not a Polish letter of code page mazovia"},
+    };
+    for (const Case& c : cases) {
+        std::remove("out.txt");
+        std::ofstream("in.txt", std::ios::binary) << c.bytes;
+        std::string err;
+        EXPECT_EQ(recode(std::string(c.pages) + " in.txt out.txt", &err), 1) << c.what;
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.what << ": " << err;
+        EXPECT_FALSE(std::ifstream("out.txt").good()) << c.what;
+    }
+}
+
+// The usage shows the order of the arguments; the input is never written over.
+TEST_F(ToolsTest, RecoderUsageAndItsInput) {
+    std::string err;
+    EXPECT_EQ(recode("", &err), 2);
+    EXPECT_NE(err.find("Usage: zanto-recode FROM TO IN OUT"), std::string::npos) << err;
+    EXPECT_EQ(recode("utf16 1250 a b", &err), 2);
+    std::ofstream("same.zml", std::ios::binary) << "Za\xC5\xBC";
+    EXPECT_EQ(recode("utf8 1250 same.zml same.zml", &err), 1);
+    EXPECT_NE(err.find("same file"), std::string::npos) << err;
+    EXPECT_EQ(recode("utf8 1250 same.zml ./same.zml", &err), 1);
+    EXPECT_EQ(read_file("same.zml"), "Za\xC5\xBC");
 }
 
 TEST_F(ToolsTest, ModuleHasTheExtendedModuleLayout) {
