@@ -84,9 +84,9 @@ std::string member_bytes(const char* name) {
 }
 
 // Fills `document` (empty) with the page that tells the author what failed.
-int fault_page(MarkupFile* document, const std::string& where, const std::string& reason, const std::string& before,
+int fault_page(MarkupFile* document, const std::string& name, const std::string& where, const std::string& reason, const std::string& before,
                const std::string& after) {
-    std::string page = "<TITLE NAME=\"" + tag_value(where) + "\">\n<COLOR TEXT=#FFD060 LINK=#FFD060>\n<P>\n" +
+    std::string page = "<TITLE NAME=\"Cannot show " + tag_value(name) + "\">\n<COLOR TEXT=#FFD060 LINK=#FFD060>\n<P>\n" +
                        escaped(where) + "\n<P>\n" + escaped(reason) + "\n";
     if (!before.empty() || !after.empty())
         page += "<P>\n<PRE>" + escaped(before) + "<COLOR TEXT=#FF7060>" + escaped(after) + "</PRE>\n";
@@ -129,7 +129,7 @@ int live_parse_document(MarkupFile* document) {
         std::fprintf(stderr, "zanto: %s:%d:%d: %s\n", name.c_str(), fault.line, fault.column, reason.c_str());
     else
         std::fprintf(stderr, "zanto: %s: %s\n", name.c_str(), reason.c_str());
-    return fault_page(document, where, reason, before, after);
+    return fault_page(document, name, where, reason, before, after);
 }
 
 void live_reload() {

@@ -261,7 +261,11 @@ int zanto_main(int argc, char** argv) {
             script_path = argv[++i];
             continue;
         }
-        if (std::strcmp(argv[i], "--source") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--source") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zanto: --source: needs a folder\n%s", USAGE);
+                return 2;
+            }
             source_dir = argv[++i];
             continue;
         }
@@ -270,10 +274,7 @@ int zanto_main(int argc, char** argv) {
             continue;
         }
         std::fprintf(stderr, "zanto: %s: %s\n%s", argv[i],
-                     std::strcmp(argv[i], "--script") == 0   ? "needs a file"
-                     : std::strcmp(argv[i], "--source") == 0 ? "needs a folder"
-                                                              : "unknown option",
-                     USAGE);
+                     std::strcmp(argv[i], "--script") == 0 ? "needs a file" : "unknown option", USAGE);
         return 2;
     }
     if (viewer.watch && !source_dir) {

@@ -35,14 +35,6 @@ const char* const SETTINGS =
 // a guard against a test hanging for ever, never a measure of speed.
 constexpr int HANG_GUARD_MS = 120000;
 
-std::string field(const std::string& state, const std::string& name) {
-    size_t p = state.find(" " + name + "=");
-    if (p == std::string::npos) return "?";
-    p += name.size() + 2;
-    size_t e = state.find(' ', p);
-    return state.substr(p, e == std::string::npos ? std::string::npos : e - p);
-}
-
 // The centre of the link area of `target` in a "links" listing, as a
 // "click X Y" command; empty when there is none.
 std::string click_on(const std::string& listing, const std::string& target) {
