@@ -150,6 +150,18 @@ void live_reload() {
                      screen.c_str(), vdisk_folder().c_str());
         return;
     }
+    // A screen definition the parser cannot read whole would end the run
+    // (a sprite the screen needs is lost with the rest of the file): the
+    // author is most likely still writing it.
+    MarkupFile* definition = markup_file_new(screen.c_str());
+    MarkupFault fault;
+    markup_parse_checked(definition, &fault);
+    markup_file_free(definition);
+    if (fault.found) {
+        std::fprintf(stderr, "zanto: %s:%d:%d: %s; the screen shown stays as it was\n", screen.c_str(), fault.line,
+                     fault.column, fault.reason.c_str());
+        return;
+    }
     viewer.reloading = true;
     history_reload(screen.c_str());
     viewer.reloading = false;

@@ -254,11 +254,39 @@ TEST_F(LiveTest, F5KeepsTheReadersPlace) {
     const std::string again = s.state(click_on(alpha, "b.zml") + "\nkey PageDown\nkey PageDown\nkey Down");
     expect_same_place(again, before, "the same steps again");
 
+    // The article grows at its end, below the place: F5 shows the new
+    // length at the same place.
+    std::string b;
+    ASSERT_TRUE(read_file(source + "/b.zml", &b));
+    write_file(source + "/b.zml", b + "<P>\nadded at the end<P>\n");
     const std::string reloaded = s.state("key F5");
-    expect_same_place(reloaded, before, "after F5");
+    for (const char* f : {"doc", "depth", "scroll", "selected", "links"})
+        EXPECT_EQ(field(reloaded, f), field(before, f)) << "after F5: " << f << "\n" << reloaded << "\n" << before;
+    EXPECT_GT(std::stoi(field(reloaded, "bottom")), std::stoi(field(before, "bottom"))) << reloaded;
     const std::string back_after = s.state("key Escape");
     expect_same_place(back_after, back_before, "back after F5");
     EXPECT_EQ(s.finish(), 0) << s.errors();
+}
+
+// A screen definition cut short while it is written is not loaded: the
+// screen shown stays, and the reload happens once it is whole again.
+TEST_F(LiveTest, AScreenCutShortIsNotLoaded) {
+    Session s(dir, {"--source", source, "nocover"});
+    const std::string index = s.links();
+    const std::string before = s.state(click_on(index, "a.zml"));
+    std::string screen;
+    ASSERT_TRUE(read_file(source + "/main.sdl", &screen));
+    write_file(source + "/main.sdl", screen.substr(0, screen.find("NAME=viewport")));
+    write_file(source + "/a.zml", "<TITLE NAME=Alpha>\n<LINK NAME=b.zml>beta</LINK><B>\n");
+    expect_same_place(s.state("key F5"), before, "a screen cut short");
+    write_file(source + "/main.sdl", screen);
+    const std::string after = s.state("key F5");
+    EXPECT_EQ(field(after, "doc"), "a.zml");
+    EXPECT_EQ(field(after, "depth"), "2");
+    EXPECT_EQ(field(after, "links"), "1");
+    EXPECT_EQ(s.finish(), 0);
+    EXPECT_NE(s.errors().find("zanto: main.sdl:2:1: the tag opened here has no '>'"), std::string::npos)
+        << s.errors();
 }
 
 // F5 reads the folder's listing too: a file made after the start appears.
