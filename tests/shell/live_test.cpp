@@ -86,8 +86,10 @@ struct Session {
         }
         close(pipe_fds[1]);
         out = pipe_fds[0];
-        // Blocks until the viewer opens its script.
-        script = open(fifo.c_str(), O_WRONLY);
+        // Opened for reading too, so that this does not wait for the viewer
+        // to open its end (a viewer that never does would hang the test);
+        // closing it is still the script's end for the viewer.
+        script = open(fifo.c_str(), O_RDWR);
     }
 
     ~Session() {
