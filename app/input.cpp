@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/links.h"
+#include "app/live.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "app/viewer.h"
@@ -208,6 +209,9 @@ void input_key(int key) {
         break;
     case KEY_F7:
         if (!viewer.doc.screen.setup_mode) search_dialog_open(settings_search_options());
+        break;
+    case KEY_F5:
+        live_reload();
         break;
     default:
         break;

@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/document_cache.h"
 #include "app/input.h"
+#include "app/live.h"
 #include "app/music.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -28,6 +30,7 @@
 #include "markup/markup.h"
 #include "platform/platform.h"
 #include "search/search_dialog.h"
+#include "vdisk/vdisk.h"
 #include "vdisk/vfile.h"
 
 
@@ -78,6 +81,12 @@ void restore_saved_layout(const HistoryEntry& entry) {
     page.link_area_count = count;
 }
 
+// Parses a document the dispatcher opens. From a source folder, a document
+// that is missing or cannot be read whole becomes a page that says why.
+int parse_document(MarkupFile* document) {
+    return vdisk_folder().empty() ? markup_parse(document) : live_parse_document(document);
+}
+
 // A document not in the history, or any document named with a section.
 // false when it could not be parsed (error.zml was opened instead).
 bool open_anew(const char* name, const char* section) {
@@ -91,7 +100,7 @@ bool open_anew(const char* name, const char* section) {
     history.entries[d].saved_link_count = 0;
     history.entries[d].sections = nullptr;
     page.redraw_pending = 1;
-    if (!markup_parse(document)) {
+    if (!parse_document(document)) {
         // Entry d is not counted, and the next opening replaces it. Only the
         // first failure shows error.zml.
         if (std::strcmp(name, "error.zml") != 0) open_link("error.zml");
@@ -345,6 +354,65 @@ void history_home() {
         history.depth = 0;
         history_back();
     }
+}
+
+void history_reload(const char* screen) {
+    History& history = viewer.history;
+    Page& page = viewer.doc.page;
+    DocumentCacheHold hold;
+    struct Place {
+        std::string name;
+        int32_t scroll_position, selected_link;
+    };
+    leave_current_position();
+    std::vector<Place> places;
+    for (int i = 0; i < history.depth && i < HISTORY_SIZE; i++) {
+        const HistoryEntry& e = history.entries[i];
+        if (e.document && e.document->name) places.push_back({e.document->name, e.scroll_position, e.selected_link});
+    }
+    const std::string screen_path = screen;
+    // The settings' defaults are written once, by the first load of the
+    // settings screen, not again by a reload.
+    const int first_setup = viewer.first_setup;
+    viewer.first_setup = 0;
+    load_screen(screen_path.c_str());
+    viewer.first_setup = first_setup;
+
+    // Each place gets a document of its own, parsed and prepared for the new
+    // screen; only the shown one is laid out (the others are when they are
+    // gone back to, as any entry that was never drawn).
+    std::vector<MarkupFile*> documents;
+    std::vector<Place> kept;
+    for (const Place& place : places) {
+        MarkupFile* document = document_cache_adopt(markup_file_new(place.name.c_str()));
+        if (!document || !parse_document(document)) continue;
+        prepare_document(viewer.doc, document);
+        documents.push_back(document);
+        kept.push_back(place);
+    }
+    // Nothing could be read again: the screen shows its start document.
+    if (documents.empty()) return;
+    history_forget_documents();
+    page.current_document = nullptr;
+    page.link_area_count = 0;
+    const int top = int(documents.size()) - 1;
+    for (int i = 0; i <= top; i++) {
+        HistoryEntry& e = history.entries[i];
+        e.document = documents[size_t(i)];
+        e.document->layout_done = 0;
+        e.scroll_position = kept[size_t(i)].scroll_position;
+        e.selected_link = kept[size_t(i)].selected_link;
+    }
+    page.current_document = documents[size_t(top)];
+    page.document_bottom = 0;
+    history.depth = top;  // layout stores its results into the top entry
+    layout_document(viewer.doc);
+    // An immediate link of the document took the reader elsewhere.
+    if (page.current_document != documents[size_t(top)]) return;
+    history.depth = top + 1;
+    page.scroll_position = kept[size_t(top)].scroll_position;
+    restore_selection(kept[size_t(top)].selected_link);
+    page.redraw_pending = 1;
 }
 
 void history_forget_documents() {

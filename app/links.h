@@ -33,6 +33,11 @@ bool link_is_module_only(const char* target);
 int history_find(const char* name);
 int history_back();
 void history_home();
+// Loads `screen` again and reads every document of the history anew for
+// it, keeping the depth and each entry's scroll position and selected link
+// (the files may have changed: a reload of a source folder). A document that
+// cannot be read any more leaves the history.
+void history_reload(const char* screen);
 // Every entry forgets its document (a screen change made them unusable).
 void history_forget_documents();
 // Fills document_hooks with the dispatcher, the history and the settings,

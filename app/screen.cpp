@@ -56,7 +56,8 @@ Sprite* backing_sprite(const char* name, Surface* background, int left, int top,
 }  // namespace
 
 int display_setup(const char* path) {
-    if (viewer.main_window) platform_window_show(false);
+    // A reload of the same screen keeps the window on the desktop.
+    if (viewer.main_window && !viewer.reloading) platform_window_show(false);
     if (viewer.doc.screen.setup_mode) viewer.settings.fullscreen = 0;  // the settings screen always runs in a window
     screen_definition_picture_size(path, "tlo0", &viewer.screen_width, &viewer.screen_height);
     if (!viewer.display_created) {
@@ -109,6 +110,7 @@ void viewport_setup(const char* path) {
 
 int load_screen(const char* path) {
     Page& page = viewer.doc.page;
+    viewer.screen_path = path;  // what a reload loads again
     if (viewer.doc.screen.setup_mode) viewer.sound_enabled = 0;
     if (viewer.doc.screen.sprite_list) {
         sprite_list_destroy(viewer.doc.screen.sprite_list);

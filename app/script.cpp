@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/input.h"
+#include "app/live.h"
 #include "app/music.h"
 #include "app/shell.h"
 #include "app/viewer.h"
@@ -89,6 +90,7 @@ int key_code(const std::string& name) {
         {"PageDown", KEY_PAGEDOWN}, {"End", KEY_END}, {"Home", KEY_HOME},
         {"Left", KEY_LEFT}, {"Up", KEY_UP}, {"Right", KEY_RIGHT},
         {"Down", KEY_DOWN}, {"Tab", KEY_TAB}, {"F7", KEY_F7},
+        {"F5", KEY_F5},
     };
     for (auto& n : names)
         if (name == n.name) return n.key;
@@ -213,6 +215,9 @@ bool run_line(std::string text) {
         }
         std::fflush(stdout);
         std::this_thread::sleep_for(std::chrono::milliseconds(a));
+        // Real time passed: the watcher of a source folder looks now, as
+        // its ticks would have let it.
+        live_watch_check();
         return true;
     }
     if (command == "shot") {

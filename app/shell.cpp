@@ -37,7 +37,7 @@ const char* const ARCHIVE_PATH = "zanto.res";
 const char* const HISTORY_PATH = "history.log";
 
 const char* const USAGE =
-    "Usage: zanto [--help] [--version] [--script FILE] [MODE]\n"
+    "Usage: zanto [--help] [--version] [--script FILE] [--source DIR [--watch]] [MODE]\n"
     "\n"
     "Shows the magazine in zanto.res of the working directory, and keeps the\n"
     "names of the documents read in history.log there.\n"
@@ -56,6 +56,15 @@ const char* const USAGE =
     "  --script FILE  take the reader's input from FILE, one command a line;\n"
     "                 time passes only when the script says so, message boxes\n"
     "                 are printed to standard error (see the documentation)\n"
+    "  --source DIR   show the issue straight from its source folder DIR instead\n"
+    "                 of zanto.res: DIR's files stand for the archive's members\n"
+    "                 (looked up as in the archive: the first file, in byte\n"
+    "                 order of the names, whose name begins with the one asked\n"
+    "                 for, in any case); F5 reads DIR again and shows the same\n"
+    "                 pages anew; a page that is missing or cannot be read\n"
+    "                 whole says what failed and where\n"
+    "  --watch        with --source: reload by itself within a second of a\n"
+    "                 change to a file of DIR\n"
     "\n"
     "Environment:\n"
     "  ZANTO_CONFIG_DIR  the settings folder (settings.ini); without it\n"
@@ -237,6 +246,7 @@ int main_loop() {
 int zanto_main(int argc, char** argv) {
     display_use_platform();  // fatal errors show the platform's box from here on
     const char* script_path = nullptr;
+    const char* source_dir = nullptr;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -251,8 +261,24 @@ int zanto_main(int argc, char** argv) {
             script_path = argv[++i];
             continue;
         }
+        if (std::strcmp(argv[i], "--source") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zanto: --source: needs a folder\n%s", USAGE);
+                return 2;
+            }
+            source_dir = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--watch") == 0) {
+            viewer.watch = true;
+            continue;
+        }
         std::fprintf(stderr, "zanto: %s: %s\n%s", argv[i],
                      std::strcmp(argv[i], "--script") == 0 ? "needs a file" : "unknown option", USAGE);
+        return 2;
+    }
+    if (viewer.watch && !source_dir) {
+        std::fprintf(stderr, "zanto: --watch: needs --source DIR (an archive does not change)\n%s", USAGE);
         return 2;
     }
     std::string argument_text;
@@ -293,10 +319,15 @@ int zanto_main(int argc, char** argv) {
     viewer.doc.screen.setup_mode = argument_text == "setup" ? 1 : 0;
     viewer.no_cover = argument_text == "nocover" ? 1 : 0;
 
-    // 5. The archive. Failing to mount it is a failure of the run.
-    if (!vdisk_mount(ARCHIVE_PATH)) {
-        char text[512];
-        std::snprintf(text, sizeof text, "Virtual disk '%s' not found!", ARCHIVE_PATH);
+    // 5. The archive, or the folder standing in for it. Failing to mount it
+    // is a failure of the run.
+    std::string source_error;
+    if (source_dir ? !vdisk_mount_folder(source_dir, &source_error) : !vdisk_mount(ARCHIVE_PATH)) {
+        char text[1200];
+        if (source_dir)
+            std::snprintf(text, sizeof text, "The source folder cannot be read: %s", source_error.c_str());
+        else
+            std::snprintf(text, sizeof text, "Virtual disk '%s' not found!", ARCHIVE_PATH);
         platform_message_box("Error", text);
         markup_file_free(viewer.visited);
         viewer.visited = nullptr;

@@ -33,6 +33,11 @@ struct Viewer {
     bool script_mode = false;     // input comes from a script (--script)
     bool history_log_unreadable = false;  // history.log is there but could not be read: not written back
     std::string music_name;       // the module playing, empty for none
+    // Live preview of a source folder (--source, --watch; app/live.h).
+    std::string screen_path;      // the screen shown, loaded again by a reload
+    bool watch = false;           // a change to the folder reloads
+    int watch_ticks = 0;          // timer ticks since the watcher last looked
+    bool reloading = false;       // a reload is loading the screen again
 };
 
 extern Viewer viewer;

@@ -5,6 +5,7 @@
 
 #include "app/input.h"
 #include "app/links.h"
+#include "app/live.h"
 #include "app/viewer.h"
 #include "search/search_dialog.h"
 
@@ -23,7 +24,10 @@ void window_proc(const Message& message) {
     if (search_dialog_message(message)) return;
     switch (message.type) {
     case MsgType::KeyDown: input_key(message.key); break;
-    case MsgType::Timer: input_timer_tick(); break;
+    case MsgType::Timer:
+        input_timer_tick();
+        live_timer_tick();
+        break;
     case MsgType::MouseMove: input_mouse_move(message.x, message.y); break;
     case MsgType::LeftDown: input_left_down(message.x, message.y); break;
     case MsgType::LeftUp: input_left_up(message.x, message.y); break;

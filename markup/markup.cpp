@@ -141,6 +141,7 @@ struct Tokenizer {
     int tab_left = 0;     // spaces still owed by a tab
     int in_tag = 0, tag_open = 0, pre = 0;
     int space_seen = 0, line_break_seen = 0;
+    bool tag_ended_file = false; // a real file's end closed a tag
 };
 
 // The character reader: tabs become spaces up to the next stop, line ends
@@ -613,6 +614,7 @@ bool tokenize(Tokenizer& t, Sink& sink) {
                 if (amp) decode_entities(node->text);
             } else {
                 node->type = NODE_TAG;
+                if (c == -1 && t.src.host_eof) t.tag_ended_file = true;
                 if (node->buffer[0] == '/') {
                     node->kind = KIND_CLOSE;
                     node->text = node->buffer + 1;
@@ -693,9 +695,35 @@ struct ScanSink {
 // Runs the tokenizer over bytes already in memory into `sink`. `member`:
 // the bytes are an archive member's (member end-of-file rules, and `wanted`
 // sees them first); else a real file's, read to its end.
+// The place of byte `offset`: its line and column, both counted from 1.
+void place_of(const unsigned char* bytes, size_t offset, MarkupFault* fault) {
+    fault->offset = offset;
+    fault->line = 1;
+    size_t line_start = 0;
+    for (size_t k = 0; k < offset; ++k)
+        if (bytes[k] == '\n') {
+            fault->line++;
+            line_start = k + 1;
+        }
+    fault->column = int(offset - line_start) + 1;
+}
+
+// What kept the tokenizer that has just run from reading the file whole.
+void find_fault(const Tokenizer& t, MarkupFault* fault) {
+    // The file ended inside a tag: an archive member loses the rest of it,
+    // a real file makes it one tag.
+    if (!t.in_tag && !t.tag_open && !t.tag_ended_file) return;
+    fault->found = true;
+    place_of(t.src.bytes, t.tag_start, fault);
+    if (t.tag_start + 1 < t.src.size && t.src.bytes[t.tag_start + 1] == '>')
+        fault->reason = "the empty tag \"<>\" straight after a word makes all the rest of the file one tag";
+    else
+        fault->reason = "the tag opened here has no '>': all the rest of the file is taken for it";
+}
+
 template <class Sink>
 bool run_bytes(const unsigned char* bytes, size_t size, bool member, Sink& sink, MarkupBytesCheck wanted,
-               void* context) {
+               void* context, MarkupFault* fault = nullptr) {
     Tokenizer t;
     t.src.bytes = bytes;
     t.src.size = size;
@@ -705,13 +733,16 @@ bool run_bytes(const unsigned char* bytes, size_t size, bool member, Sink& sink,
     t.identity = true;
     for (int b = 0; b < 256; ++b)
         if (t.convert[b] != b) t.identity = false;
-    return tokenize(t, sink);
+    const bool ok = tokenize(t, sink);
+    if (ok && fault) find_fault(t, fault);
+    return ok;
 }
 
 // Opens `name` and runs the tokenizer over it into `sink`. 1 on success, 0
 // when it cannot be opened (or, for a real file, read).
 template <class Sink>
-int run_parse(const char* name, Sink& sink, bool* ok, MarkupBytesCheck wanted = nullptr, void* context = nullptr) {
+int run_parse(const char* name, Sink& sink, bool* ok, MarkupBytesCheck wanted = nullptr, void* context = nullptr,
+              MarkupFault* fault = nullptr) {
     VFile* f = vfile_open(name, "rb");
     if (!f) return 0;
     if (f->is_host) {
@@ -720,9 +751,9 @@ int run_parse(const char* name, Sink& sink, bool* ok, MarkupBytesCheck wanted = 
             vfile_close(f);
             return 0;
         }
-        *ok = run_bytes(host_bytes.data(), host_bytes.size(), false, sink, wanted, context);
+        *ok = run_bytes(host_bytes.data(), host_bytes.size(), false, sink, wanted, context, fault);
     } else {
-        *ok = run_bytes(f->data, f->size > 0 ? size_t(f->size) : 0, true, sink, wanted, context);
+        *ok = run_bytes(f->data, f->size > 0 ? size_t(f->size) : 0, true, sink, wanted, context, fault);
     }
     vfile_close(f);
     return 1;
@@ -741,18 +772,35 @@ MarkupFile* markup_file_new(const char* name) {
     return file;
 }
 
-int markup_parse(MarkupFile* file) {
-    if (!file || !file->name) return 0;
+namespace {
+
+bool make_arena(MarkupFile* file) {
     if (!file->arena) {
         file->arena = new (std::nothrow) MarkupArena;
-        if (!file->arena) return 0;
+        if (!file->arena) return false;
         // Nodes added before the first parse are not the arena's.
         if (file->first) file->arena->heap_parts = true;
     }
+    return true;
+}
+
+}  // namespace
+
+int markup_parse(MarkupFile* file) { return markup_parse_checked(file, nullptr); }
+
+int markup_parse_checked(MarkupFile* file, MarkupFault* fault) {
+    if (fault) *fault = MarkupFault{};
+    if (!file || !file->name || !make_arena(file)) return 0;
     ListSink sink{file};
     bool ok = false;
-    if (!run_parse(file->name, sink, &ok)) return 0;
+    if (!run_parse(file->name, sink, &ok, nullptr, nullptr, fault)) return 0;
     return ok ? 1 : 0;
+}
+
+int markup_parse_bytes(MarkupFile* file, const char* bytes, size_t size) {
+    if (!file || !make_arena(file)) return 0;
+    ListSink sink{file};
+    return run_bytes(reinterpret_cast<const unsigned char*>(bytes), size, true, sink, nullptr, nullptr) ? 1 : 0;
 }
 
 int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {

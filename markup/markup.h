@@ -78,6 +78,22 @@ MarkupFile* markup_file_new(const char* name);
 // Parses the file named by file->name (archive member, else real file) and
 // appends its nodes. 1 on success, 0 when it cannot be opened.
 int markup_parse(MarkupFile* file);
+// What kept a parse from reading its file whole. Markup is never rejected,
+// but a tag whose '>' is missing takes all the rest of the file (an archive
+// member then loses it): authors want to be told where.
+struct MarkupFault {
+    bool found = false;
+    size_t offset = 0;         // the byte where the trouble begins
+    int line = 0, column = 0;  // of that byte, counted from 1 (a column is a byte)
+    std::string reason;
+};
+// markup_parse, and `fault` (when not null) tells what kept the file from
+// being read whole; found stays false when nothing did, or when the file
+// cannot be opened (the result is 0 then).
+int markup_parse_checked(MarkupFile* file, MarkupFault* fault);
+// Parses `size` bytes held in memory as if they were an archive member
+// (the viewer's own pages); file->name is only its name. 1 on success.
+int markup_parse_bytes(MarkupFile* file, const char* bytes, size_t size);
 MarkupNode* markup_node_append(MarkupFile* file);
 MarkupNode* markup_node_insert_after(MarkupNode* node);
 MarkupAttribute* markup_attribute_append(MarkupNode* node);

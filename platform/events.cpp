@@ -55,6 +55,7 @@ int map_key(const SDL_Keysym& sym) {
     case SDLK_UP: return KEY_UP;
     case SDLK_RIGHT: return KEY_RIGHT;
     case SDLK_DOWN: return KEY_DOWN;
+    case SDLK_F5: return KEY_F5;
     case SDLK_F7: return KEY_F7;
     default: break;
     }

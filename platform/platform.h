@@ -28,6 +28,7 @@ enum PlatformKey : int {
     KEY_ENTER = 0x0D, KEY_ESCAPE = 0x1B, KEY_TAB = 0x09,
     KEY_PAGEUP = 0x21, KEY_PAGEDOWN = 0x22, KEY_END = 0x23, KEY_HOME = 0x24,
     KEY_LEFT = 0x25, KEY_UP = 0x26, KEY_RIGHT = 0x27, KEY_DOWN = 0x28,
+    KEY_F5 = 0x74,
     KEY_F7 = 0x76,
     // letters and digits use their upper-case ASCII codes ('A'..'Z', '0'..'9')
 };

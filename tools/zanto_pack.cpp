@@ -313,15 +313,12 @@ int cmd_create(int argc, char** argv) {
         fs::path p = argv[i];
         fs::file_status st = fs::status(p, ec);
         if (fs::is_directory(st)) {
-            std::vector<Source> files;
-            for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
-                if (it->is_regular_file()) files.push_back({it->path().filename().string(), it->path()});
-            if (ec) return fail("create", std::string(argv[i]) + ": cannot read the folder: " + ec.message());
-            std::sort(files.begin(), files.end(), [](const Source& a, const Source& b) {
-                int c = std::memcmp(a.name.data(), b.name.data(), std::min(a.name.size(), b.name.size()));
-                return c != 0 ? c < 0 : a.name.size() < b.name.size();
-            });
-            sources.insert(sources.end(), files.begin(), files.end());
+            // The same files in the same order as the viewer's --source
+            // mounts of the folder.
+            std::vector<FolderFile> files;
+            std::string error;
+            if (!vdisk_folder_files(argv[i], files, error)) return fail("create", error);
+            for (const FolderFile& f : files) sources.push_back({f.name, f.path});
         } else if (fs::is_regular_file(st)) {
             sources.push_back({p.filename().string(), p});
         } else {

@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,10 @@ struct VirtualDisk {
     std::vector<const unsigned char*> members;      // member pointers into `block`
     std::unique_ptr<unsigned char[]> block;         // the whole file as read
     NameIndex names;
+    // A folder mounted in place of an archive: its path and what its files
+    // were when they were read (see vdisk_folder_changed).
+    std::string folder;
+    std::vector<std::string> stamps;
 };
 
 VirtualDisk disk;
@@ -277,6 +284,8 @@ int vdisk_unmount() {
     disk.directory = {};
     disk.members = {};
     disk.names = {};
+    disk.folder.clear();
+    disk.stamps = {};
     return 1;
 }
 
@@ -305,4 +314,163 @@ const char* vdisk_status_text(int status) {
     case MOUNT_NO_MEMORY: return "out of memory";
     }
     return "unknown failure";
+}
+
+// ---- A folder standing in for the archive ---------------------------------
+
+namespace {
+
+// What a file was when it was looked at: its name, size, modification time
+// and identity. Two looks that give the same stamps saw the same files.
+std::string file_stamp(const std::string& name, const struct stat& st) {
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "|%llu|%lld.%09ld|%llu|%llu", (unsigned long long)st.st_size,
+                  (long long)st.st_mtim.tv_sec, (long)st.st_mtim.tv_nsec, (unsigned long long)st.st_dev,
+                  (unsigned long long)st.st_ino);
+    return name + numbers;
+}
+
+// The stamps of the folder's files now; false when it cannot be listed.
+bool folder_stamps(const char* dir, std::vector<std::string>& stamps) {
+    std::vector<FolderFile> files;
+    std::string error;
+    if (!vdisk_folder_files(dir, files, error)) return false;
+    stamps.clear();
+    for (const FolderFile& f : files) {
+        struct stat st {};
+        // A file that went between the listing and here counts as changed.
+        if (stat(f.path.c_str(), &st) != 0) st = {};
+        stamps.push_back(file_stamp(f.name, st));
+    }
+    return true;
+}
+
+// Reads one file whole; its stamp is taken from the open file before the
+// read, so a change made while it is read shows at the next look.
+bool read_member_file(const FolderFile& f, std::string& bytes, std::string& stamp, std::string& error) {
+    FILE* in = std::fopen(f.path.c_str(), "rb");
+    if (!in) {
+        error = f.name + ": cannot read it: " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(in);
+        error = f.name + ": cannot read it: not a file";
+        return false;
+    }
+    stamp = file_stamp(f.name, st);
+    bytes.clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    if (!ok) error = f.name + ": cannot read it: " + std::strerror(errno);
+    return ok;
+}
+
+std::string folded_member_name(const std::string& name) { return folded_name(name.c_str()); }
+
+}  // namespace
+
+bool vdisk_folder_files(const char* dir, std::vector<FolderFile>& files, std::string& error) {
+    namespace fs = std::filesystem;
+    files.clear();
+    std::error_code ec;
+    if (!dir || !fs::is_directory(dir, ec)) {
+        error = std::string(dir ? dir : "") + ": not a folder";
+        return false;
+    }
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_regular_file(type_ec)) files.push_back({it->path().filename().string(), it->path().string()});
+    }
+    if (ec) {
+        error = std::string(dir) + ": cannot read the folder: " + ec.message();
+        return false;
+    }
+    // Byte order of the names (std::string compares bytes as unsigned).
+    std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    return true;
+}
+
+int vdisk_mount_folder(const char* dir, std::string* error) {
+    std::string why;
+    VirtualDisk fresh;
+    std::vector<FolderFile> files;
+    auto refuse = [&](const std::string& reason) {
+        if (error) *error = reason;
+        vdisk_unmount();
+        return 0;
+    };
+    try {
+        if (!vdisk_folder_files(dir, files, why)) return refuse(why);
+        std::vector<std::string> contents(files.size());
+        std::vector<std::string> names;
+        std::unordered_map<std::string, std::string> taken;  // folded name -> the name as found
+        uint64_t total = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& name = files[i].name;
+            if (name.size() >= sizeof(DirectoryEntry::name))
+                return refuse(name + ": the name is " + std::to_string(name.size()) +
+                              " bytes long; a member name has at most 255");
+            auto [earlier, unique] = taken.emplace(folded_member_name(name), name);
+            if (!unique)
+                return refuse("two files named \"" + earlier->second + "\" and \"" + name +
+                              "\" (member names are equal without regard to case)");
+            std::string stamp;
+            if (!read_member_file(files[i], contents[i], stamp, why)) return refuse(why);
+            if (contents[i].size() > 0xFFFFFFFFu) return refuse(name + ": 4 GiB or more; a member holds less");
+            fresh.stamps.push_back(std::move(stamp));
+            names.push_back(name);
+            total += contents[i].size();
+        }
+        fresh.block.reset(new unsigned char[total + 1]);
+        fresh.directory.resize(files.size());
+        fresh.members.resize(files.size());
+        uint64_t offset = 0;
+        for (size_t i = 0; i < files.size(); ++i) {
+            DirectoryEntry& d = fresh.directory[i];
+            std::memset(d.name, 0, sizeof d.name);
+            std::memcpy(d.name, names[i].data(), names[i].size());
+            d.size = uint32_t(contents[i].size());
+            d.offset = uint32_t(offset);  // only a label here: the members lie in one block all the same
+            fresh.members[i] = fresh.block.get() + offset;
+            std::memcpy(fresh.block.get() + offset, contents[i].data(), contents[i].size());
+            offset += contents[i].size();
+            std::string().swap(contents[i]);
+        }
+        name_index_build(fresh.names, names);
+        fresh.folder = dir;
+    } catch (const std::bad_alloc&) {
+        return refuse("out of memory");
+    }
+    disk = std::move(fresh);
+    return 1;
+}
+
+const std::string& vdisk_folder() { return disk.folder; }
+
+bool vdisk_folder_changed() {
+    if (disk.folder.empty()) return false;
+    std::vector<std::string> now;
+    // A folder that cannot be listed any more has changed too; remounting
+    // it will say why.
+    if (!folder_stamps(disk.folder.c_str(), now)) return true;
+    return now != disk.stamps;
+}
+
+int vdisk_remount_folder(std::string* error) {
+    if (disk.folder.empty()) {
+        if (error) *error = "no folder is mounted";
+        return 0;
+    }
+    // Mounted aside first: a folder that cannot be read now leaves the
+    // members read before in place.
+    VirtualDisk kept = std::move(disk);
+    disk = VirtualDisk{};
+    if (vdisk_mount_folder(kept.folder.c_str(), error)) return 1;
+    disk = std::move(kept);
+    return 0;
 }

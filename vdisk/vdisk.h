@@ -84,3 +84,38 @@ int vdisk_mount_report(const char* path, MountReport* report);
 int vdisk_check_report(const char* path, MountReport* report);
 // A one-line English description of a MountStatus.
 const char* vdisk_status_text(int status);
+
+// ---- A folder standing in for the archive ---------------------------------
+// An issue's source folder can be read as if it were packed: its files become
+// the members, in the order zanto-pack create packs them, and names are
+// looked up by the same rules (vdisk_find, vfile_open).
+
+// A file a folder contributes to an archive.
+struct FolderFile {
+    std::string name;  // the member name: the file's name
+    std::string path;  // where to read it
+};
+// The regular files directly inside `dir` (not those of subfolders; a link
+// to a file counts as the file), by name in byte order: what zanto-pack
+// create packs of a folder and the members a mounted folder has. false,
+// with the reason in `error`, when the folder cannot be read.
+bool vdisk_folder_files(const char* dir, std::vector<FolderFile>& files, std::string& error);
+
+// Mounts the folder `dir` in place of an archive: its files are read into
+// memory now and become the members. There is no checksum to test. 1 on
+// success; 0, with the reason in `error`, when the folder or a file of it
+// cannot be read, or when it holds what an archive cannot (a name of 256
+// bytes or more, two names equal without regard to case, a file of 4 GiB or
+// more), and the disk is then unmounted.
+int vdisk_mount_folder(const char* dir, std::string* error);
+// The folder mounted now; empty when an archive (or nothing) is mounted.
+const std::string& vdisk_folder();
+// True when the mounted folder's files are no longer those it was mounted
+// with: a file appeared or went, or one changed its size, its modification
+// time or its identity (a file saved by renaming a new one over it). One
+// listing and one stat a file; false when no folder is mounted.
+bool vdisk_folder_changed();
+// Reads the mounted folder again. On failure the members read before stay
+// mounted and `error` says why. Names and member bytes of the old mount are
+// released: whoever borrowed them must let them go first.
+int vdisk_remount_folder(std::string* error);

@@ -35,6 +35,14 @@ bool file_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+std::string field(const std::string& state, const std::string& name) {
+    size_t p = state.find(" " + name + "=");
+    if (p == std::string::npos) return "?";
+    p += name.size() + 2;
+    size_t e = state.find(' ', p);
+    return state.substr(p, e == std::string::npos ? std::string::npos : e - p);
+}
+
 bool wait_for_file(const std::string& path, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string contents;

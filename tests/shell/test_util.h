@@ -11,6 +11,10 @@ bool file_exists(const std::string& path);
 // Polls for `path` for up to `seconds`; true when it appeared with content.
 bool wait_for_file(const std::string& path, double seconds);
 
+// One field of a script's state line ("doc", "depth", ...); "?" when the
+// line has none.
+std::string field(const std::string& state, const std::string& name);
+
 // Changes the working directory for the life of the object.
 struct ScopedCwd {
     std::string old;

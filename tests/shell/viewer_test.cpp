@@ -79,15 +79,6 @@ std::vector<std::string> states(const std::string& out) {
     return lines;
 }
 
-// One field of a state line ("doc", "depth", ...).
-std::string field(const std::string& state, const std::string& name) {
-    size_t p = state.find(" " + name + "=");
-    if (p == std::string::npos) return "?";
-    p += name.size() + 2;
-    size_t e = state.find(' ', p);
-    return state.substr(p, e == std::string::npos ? std::string::npos : e - p);
-}
-
 // The link area of `target` in a "links" listing.
 Link find_link(const std::string& out, const std::string& target) {
     std::istringstream in(out);
