@@ -121,6 +121,15 @@ TEST_F(InstallTest, WithoutAMagazineItReadsTheInstalledDemo) {
     EXPECT_EQ(entries(empty), std::vector<std::string>{});
 }
 
+TEST_F(InstallTest, TheDesktopMenusCommandWithoutAFileReadsTheDemo) {
+    // "zanto --magazine %f" started from the menu: %f stands for nothing.
+    RunResult r = run({"--magazine"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(field(r.out, "coveractive"), "1") << r.out << r.err;  // the normal mode with its cover
+    EXPECT_TRUE(file_exists(installed().demo + "/history.log"));
+    EXPECT_EQ(entries(empty), std::vector<std::string>{});
+}
+
 TEST_F(InstallTest, MagazineNamedByItsFileOrItsFolder) {
     std::string archive = copy_demo(dir + "/mine");
     struct Case {
