@@ -8,6 +8,8 @@
 #include <stb/stb_image.h>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -223,6 +225,57 @@ TEST_F(InstallTest, FirstRunWithoutALauncherShowsTheSettingsScreen) {
     // The next run reads the magazine itself.
     RunResult r = run({"--magazine", dir + "/mine", "nocover"});
     EXPECT_EQ(field(r.out, "doc"), "index.hdp") << r.out << r.err;
+}
+
+// The processes whose command line is exactly `args`, by their id.
+std::vector<pid_t> processes_running(const std::vector<std::string>& args) {
+    std::string wanted;
+    for (const std::string& a : args) wanted += a + '\0';
+    std::vector<pid_t> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string cmdline;
+        if (read_file(e.path().string() + "/cmdline", &cmdline) && cmdline == wanted)
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+TEST_F(InstallTest, StartReadingStartsTheInstalledViewerOnTheSameMagazine) {
+    std::string archive = copy_demo(dir + "/mine");
+    fs::remove(config + "/settings.ini");
+    // Where the settings screen's "Start reading" link (zanto.exe) is.
+    RunResult listing = run({"--magazine", archive, "setup"}, "links\n");
+    std::istringstream in(listing.out);
+    std::string line, click;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string word, target;
+        int index = 0, left = 0, top = 0, right = 0, bottom = 0, selected = 0, stay = 0;
+        if (l >> word >> index >> left >> top >> right >> bottom >> selected >> stay >> target && target == "zanto.exe")
+            click = "click " + std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2) + "\n";
+    }
+    ASSERT_FALSE(click.empty()) << listing.out << listing.err;
+
+    // The magazine's folder has no ./zanto: the link starts the installed
+    // viewer itself, on the same archive, and this one ends.
+    RunResult r = run({"--magazine", archive, "setup"}, click + "state\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "") << "the viewer went on after the link";
+    const std::vector<std::string> started{installed().bin + "/zanto", "--magazine", archive};
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 1000 && pids.empty(); i++) {
+        pids = processes_running(started);
+        if (pids.empty()) usleep(10000);
+    }
+    ASSERT_EQ(pids.size(), 1u) << "no viewer was started as " << started[0] << " --magazine " << archive;
+    // It runs on (its cover, with no script) until asked to end.
+    kill(pids[0], SIGTERM);
+    for (int i = 0; i < 1000 && !processes_running(started).empty(); i++) usleep(10000);
+    bool ended = processes_running(started).empty();
+    if (!ended) kill(pids[0], SIGKILL);
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(InstallTest, TheInstalledIconIsDrawnWithTransparentCorners) {
