@@ -295,6 +295,23 @@ TEST_F(InstallTest, TheInstalledIconIsDrawnWithTransparentCorners) {
     }
 }
 
+TEST_F(InstallTest, TheIconToolRefusesSizesItCannotDraw) {
+    const std::string picture = installed().bin + "/zanto-picture";
+    struct Case {
+        const char* size;
+        int status;
+    } cases[] = {{"8", 0}, {"1024", 0}, {"7", 2}, {"1025", 2}, {"abc", 2}, {"-16", 2}};
+    for (const Case& c : cases) {
+        std::string out = dir + "/icon-" + c.size + ".png";
+        RunResult r = run_program(picture, {"icon", out, c.size}, dir);
+        EXPECT_EQ(r.status, c.status) << c.size << ": " << r.err;
+        EXPECT_EQ(file_exists(out), c.status == 0) << c.size;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("SIZE must be 8 to 1024"), std::string::npos) << r.err;
+        }
+    }
+}
+
 // ---- Finding the magazine, in process -----------------------------------------
 
 struct LocateTest : ::testing::Test {
