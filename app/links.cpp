@@ -20,6 +20,7 @@
 #include "app/document_cache.h"
 #include "app/input.h"
 #include "app/live.h"
+#include "app/locate.h"
 #include "app/music.h"
 #include "app/settings.h"
 #include "app/shell.h"
@@ -271,7 +272,12 @@ int dispatch(const char* target, Asker asker) {
     // viewer ends.
     if (asker == Asker::Reader && contains(name, ".exe")) {
         if (viewer.settings.fullscreen == 1 && viewer.display_created) platform_window_leave_fullscreen();
-        platform_start_program(name, nullptr);
+        // The viewer or its launcher named by a magazine that does not carry
+        // them (an installed viewer): this viewer starts again on the magazine.
+        if (auto own = magazine_own_program(name))
+            platform_start_self(*own);
+        else
+            platform_start_program(name, nullptr);
         platform_post_quit();
     }
 

@@ -6,6 +6,8 @@
 // through `tick` and `wait`. At the end of the file the window is closed.
 #include "app/script.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +38,7 @@ struct ScriptState {
     bool release_due = false;  // second half of a "click"
     int release_x = 0, release_y = 0;
     bool closed = false;       // the end of the file was reached
+    std::string folder;        // the working directory the script was started in
 };
 
 ScriptState script;
@@ -121,7 +124,10 @@ void print_links() {
 }
 
 // The frame as the reader sees it, the dialog drawn over it when open.
-void shot(const std::string& path) {
+void shot(const std::string& name) {
+    // The viewer works in the magazine's folder; a relative name is taken
+    // where the script was started, as its author would expect.
+    std::string path = name[0] == '/' || script.folder.empty() ? name : script.folder + "/" + name;
     Surface& frame = display.frame_buffer;
     bool ok;
     if (search_dialog_is_open() && !frame.pixels.empty()) {
@@ -247,6 +253,8 @@ bool run_line(std::string text) {
 bool script_open(const char* path) {
     script = ScriptState{};
     script.file = std::fopen(path, "rb");
+    char folder[4096];
+    if (getcwd(folder, sizeof folder)) script.folder = folder;
     return script.file != nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
+#include "app/locate.h"
 #include "app/music.h"
 #include "app/script.h"
 #include "app/settings.h"
@@ -33,14 +34,16 @@
 
 namespace {
 
-const char* const ARCHIVE_PATH = "zanto.res";
 const char* const HISTORY_PATH = "history.log";
 
 const char* const USAGE =
-    "Usage: zanto [--help] [--version] [--script FILE] [--source DIR [--watch]] [MODE]\n"
+    "Usage: zanto [--help] [--version] [--magazine PATH | --source DIR [--watch]]\n"
+    "             [--script FILE] [MODE]\n"
     "\n"
-    "Shows the magazine in zanto.res of the working directory, and keeps the\n"
-    "names of the documents read in history.log there.\n"
+    "Shows a magazine: the one named by --magazine, else zanto.res of the\n"
+    "working directory, else the demo issue installed with zanto. It works in\n"
+    "the magazine's folder as in its working directory, and keeps the names of\n"
+    "the documents read in history.log there.\n"
     "\n"
     "MODE is the rest of the command line, its words joined by single spaces,\n"
     "compared exactly:\n"
@@ -48,11 +51,16 @@ const char* const USAGE =
     "  nocover    straight to the main screen\n"
     "  (other)    the cover first, then the main screen\n"
     "Before the settings exist, any mode but setup starts ./setup.exe (or\n"
-    "./setup) and ends.\n"
+    "./setup) and ends; with no such program beside the magazine, the\n"
+    "settings screen is shown at once.\n"
     "\n"
     "Options (only before MODE):\n"
     "  --help         this text\n"
     "  --version      the version\n"
+    "  --magazine PATH\n"
+    "                 the magazine to read: its zanto.res (or an archive of\n"
+    "                 another name), or the folder that holds its zanto.res;\n"
+    "                 last and without PATH, it names none\n"
     "  --script FILE  take the reader's input from FILE, one command a line;\n"
     "                 time passes only when the script says so, message boxes\n"
     "                 are printed to standard error (see the documentation)\n"
@@ -73,9 +81,9 @@ const char* const USAGE =
     "                    the largest that fits when the desktop is at least\n"
     "                    twice the screen's size, else 1\n"
     "\n"
-    "Exit status: 0; 1 when zanto.res cannot be mounted, when a fatal error\n"
-    "ends the run (its box says why), or when lines of a script could not be\n"
-    "run; 2 for a wrong command line.\n";
+    "Exit status: 0; 1 when no magazine is found or it cannot be mounted, when\n"
+    "a fatal error ends the run (its box says why), or when lines of a script\n"
+    "could not be run; 2 for a wrong command line.\n";
 
 // True when the screen redraw has something to draw: a dirty sprite of a
 // group the redraw handles. Sprites of groups 256 and up stay dirty for good
@@ -247,6 +255,7 @@ int zanto_main(int argc, char** argv) {
     display_use_platform();  // fatal errors show the platform's box from here on
     const char* script_path = nullptr;
     const char* source_dir = nullptr;
+    const char* magazine_path = nullptr;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i++) {
         if (std::strcmp(argv[i], "--help") == 0) {
@@ -273,8 +282,18 @@ int zanto_main(int argc, char** argv) {
             viewer.watch = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--magazine") == 0) {
+            // Last with nothing after it, as a desktop menu starts the
+            // viewer ("--magazine %f" without a file): no magazine named.
+            if (i + 1 < argc) magazine_path = argv[++i];
+            continue;
+        }
         std::fprintf(stderr, "zanto: %s: %s\n%s", argv[i],
                      std::strcmp(argv[i], "--script") == 0 ? "needs a file" : "unknown option", USAGE);
+        return 2;
+    }
+    if (source_dir && magazine_path) {
+        std::fprintf(stderr, "zanto: --magazine and --source name two magazines; give one\n%s", USAGE);
         return 2;
     }
     if (viewer.watch && !source_dir) {
@@ -298,6 +317,28 @@ int zanto_main(int argc, char** argv) {
         platform_set_system_input(false);
     }
     links_install_hooks();
+
+    // The magazine's folder becomes the working directory: the names below
+    // (history.log, zanto.res, programs of links) are all taken there. A
+    // source folder is read where it is, from the working directory.
+    MagazinePlace place;
+    if (source_dir) {
+        place.archive = "zanto.res";  // no folder: the working directory as it is
+    } else {
+        place = magazine_locate(magazine_path, magazine_demo_folder());
+    }
+    if (!place.error.empty()) {
+        std::fprintf(stderr, "%s\n", place.error.c_str());
+        script_close();
+        return 1;
+    }
+    if (!place.note.empty()) std::fprintf(stderr, "%s\n", place.note.c_str());
+    if (!magazine_enter(place)) {
+        std::fprintf(stderr, "zanto: cannot work in %s: %s\n", place.folder.c_str(), std::strerror(errno));
+        script_close();
+        return 1;
+    }
+    const char* const ARCHIVE_PATH = place.archive.c_str();
 
     // 1-3. The visited list comes from the working directory: the archive is
     // not mounted yet.
@@ -355,11 +396,19 @@ int zanto_main(int argc, char** argv) {
 
     // 10. The settings key. Without it the settings screen runs first.
     if (!settings_key_open()) {
-        if (!viewer.doc.screen.setup_mode) {
+        if (!viewer.doc.screen.setup_mode && !platform_resolve_program("setup.exe").empty()) {
             open_link("setup.exe");
             shutdown();
             script_close();
             return 0;
+        }
+        // No launcher stands beside the magazine (an installed viewer reading
+        // a magazine's folder): rather than end without a word, the viewer
+        // shows the settings screen itself, as the launcher would have it do.
+        if (!viewer.doc.screen.setup_mode) {
+            viewer.doc.screen.setup_mode = 1;
+            viewer.no_cover = 0;
+            viewer.input.cover_picture.reset();
         }
         settings_key_create();
         viewer.first_setup = 1;

@@ -112,6 +112,12 @@ bool platform_start_program(const char* target, const char* argument);
 // when there is none (missing, not executable, or outside the working
 // directory).
 std::string platform_resolve_program(const char* target);
+// The file of the running program (from /proc/self/exe), or "" when the
+// system does not tell.
+std::string platform_own_executable();
+// Starts the running program again, with `arguments`, from the working
+// directory; never waits.
+bool platform_start_self(const std::vector<std::string>& arguments);
 
 // ---- Files written atomically ----------------------------------------------
 

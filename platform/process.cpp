@@ -157,3 +157,21 @@ bool platform_start_program(const char* target, const char* argument) {
     if (argument) args.push_back(argument);
     return spawn_detached(path, args);
 }
+
+std::string platform_own_executable() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (size_t(n) < buffer.size()) return std::string(buffer.data(), size_t(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool platform_start_self(const std::vector<std::string>& arguments) {
+    std::string self = platform_own_executable();
+    if (self.empty()) return false;
+    std::vector<std::string> args{self};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return spawn_detached(self, args);
+}

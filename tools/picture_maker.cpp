@@ -22,6 +22,10 @@
 
 #include "tools/imagekit.h"
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -411,6 +415,84 @@ Canvas make_note() {
     return c;
 }
 
+// The program's icon: the panel's night blue in a rounded square, the
+// plasma ribbon across its top, the title's gold "Z", and the page bar.
+// Drawn four times as large and averaged down, so that the edges and the
+// letter are smooth at every size; the corners outside the square are
+// transparent. The result is RGBA, `size` x `size`, top row first.
+std::vector<uint8_t> make_icon(int size) {
+    const int k = 4, n = size * k;
+    Canvas c = canvas_new(n, n);
+    std::vector<double> cover(size_t(n) * n, 0.0);  // inside the rounded square
+    const double margin = n * 0.06, radius = n * 0.2, lo = margin, hi = n - margin;
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            double px = x + 0.5, py = y + 0.5;
+            double dx = std::max({lo + radius - px, 0.0, px - (hi - radius)});
+            double dy = std::max({lo + radius - py, 0.0, py - (hi - radius)});
+            bool inside = px >= lo && px < hi && py >= lo && py < hi && std::hypot(dx, dy) <= radius;
+            if (!inside) continue;
+            cover[size_t(y) * n + x] = 1.0;
+            double t = (py - lo) / (hi - lo);
+            uint32_t p = mix(0x2A3563, 0x0B0E1A, t);
+            // The ribbon of the panel's top edge, a reminder of the cover.
+            if (py < lo + n * 0.13) {
+                double v = plasma_value(px * 800.0 / n * 2, py * 600.0 / n * 3);
+                p = rgb(int(128 + 127 * std::sin(v * 4 * PI)), int(128 + 127 * std::sin(v * 6 * PI + 1)), 160);
+            }
+            // A rim, lighter than the face.
+            double edge = std::min({px - lo, hi - px, py - lo, hi - py});
+            if (std::hypot(dx, dy) > radius - n * 0.025 || edge < n * 0.025) p = mix(p, 0x5A66A0, 0.6);
+            c.pixels[size_t(y) * n + x] = p;
+        }
+    // The page bar near the bottom, blue to gold as in the magazine.
+    int bar_y = int(n * 0.78), bar_h = std::max(1, int(n * 0.05)), bar_x = int(n * 0.2), bar_w = int(n * 0.6);
+    for (int x = 0; x < bar_w; x++)
+        canvas_fill_rect(c, bar_x + x, bar_y, 1, bar_h, mix(0x3C6BD8, 0xF2D27A, double(x) / std::max(1, bar_w - 1)));
+    int letter = int(n * 0.56);
+    int asc = 0, desc = 0;
+    text_metrics(TextStyle{dejavu_path(SERIF_BOLD), letter, 0, false}, &asc, &desc);
+    int baseline = int(n * 0.47) + asc * 2 / 5;
+    text_centred(c, SERIF_BOLD, letter, 0x000000, n / 2 + n / 60, baseline + n / 60, "Z");
+    text_centred(c, SERIF_BOLD, letter, 0xF2D27A, n / 2, baseline, "Z");
+    // Average each k x k block, the colour weighted by its coverage.
+    std::vector<uint8_t> rgba(size_t(size) * size * 4);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int sy = 0; sy < k; sy++)
+                for (int sx = 0; sx < k; sx++) {
+                    size_t i = size_t(y * k + sy) * n + size_t(x * k + sx);
+                    double w = cover[i];
+                    r += w * red_of(c.pixels[i]);
+                    g += w * green_of(c.pixels[i]);
+                    b += w * blue_of(c.pixels[i]);
+                    a += w;
+                }
+            uint8_t* out = &rgba[(size_t(y) * size + x) * 4];
+            out[0] = uint8_t(a > 0 ? std::lround(r / a) : 0);
+            out[1] = uint8_t(a > 0 ? std::lround(g / a) : 0);
+            out[2] = uint8_t(a > 0 ? std::lround(b / a) : 0);
+            out[3] = uint8_t(std::lround(a * 255 / (k * k)));
+        }
+    return rgba;
+}
+
+// `zanto-picture icon OUT.png [SIZE]`: the icon as a PNG with transparency.
+int write_icon(int argc, char** argv) {
+    int size = argc > 3 ? std::atoi(argv[3]) : 256;
+    if (size < 8 || size > 1024) {
+        std::fprintf(stderr, "zanto-picture: icon: SIZE must be 8 to 1024 pixels, not %s\n", argv[3]);
+        return 2;
+    }
+    std::vector<uint8_t> rgba = make_icon(size);
+    if (!stbi_write_png(argv[2], size, size, 4, rgba.data(), size * 4)) {
+        std::fprintf(stderr, "zanto-picture: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 struct Kind {
     const char* help;
     std::function<Canvas(int argc, char** argv)> make;
@@ -484,6 +566,7 @@ const char* const usage_head =
 void print_usage(FILE* to) {
     std::fputs(usage_head, to);
     for (auto& [name, kind] : kinds()) std::fprintf(to, "  %-9s %s\n", name.c_str(), kind.help);
+    std::fprintf(to, "  %-9s %s\n", "icon", "OUT.png [SIZE]  the program's icon, SIZE x SIZE (256), a PNG with transparency");
 }
 
 // A usage error names the problem and the argument order; the whole list
@@ -597,6 +680,7 @@ int main(int argc, char** argv) {
         if (quality < 1 || quality > 100) return usage("--quality wants 1 to 100");
         return import_picture(a[2], a[3], quality);
     }
+    if (kind == "icon") return n < 3 ? usage("icon needs OUT.png") : write_icon(n, a);
     if (!kinds().count(kind)) return usage("unknown kind \"" + kind + "\"");
     if (n < 3) return usage(kind + " needs OUT");
     std::string out = a[2];
