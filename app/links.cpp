@@ -262,7 +262,14 @@ int dispatch(const char* target, Asker asker) {
     // viewer ends.
     if (asker == Asker::Reader && contains(name, ".exe")) {
         if (viewer.settings.fullscreen == 1 && viewer.display_created) platform_window_leave_fullscreen();
-        platform_start_program(name, nullptr);
+        if (!platform_start_program(name, nullptr)) {
+            // Without a word the viewer would simply vanish.
+            if (platform_resolve_program(name).empty())
+                std::fprintf(stderr, "zanto: cannot start [%s]: there is no such program in the magazine's folder\n",
+                             name);
+            else
+                std::fprintf(stderr, "zanto: cannot start [%s]: it could not be run\n", name);
+        }
         platform_post_quit();
     }
 

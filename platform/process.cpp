@@ -157,3 +157,10 @@ bool platform_start_program(const char* target, const char* argument) {
     if (argument) args.push_back(argument);
     return spawn_detached(path, args);
 }
+
+bool platform_start_file(const std::string& path, const char* argument) {
+    if (path.empty() || !is_executable_file(path)) return false;
+    std::vector<std::string> args{path};
+    if (argument) args.push_back(argument);
+    return spawn_detached(path, args);
+}
