@@ -4,6 +4,8 @@
 // installed in a bin folder as zanto-setup), the zanto that sits beside the
 // launcher's own executable. PATH is never searched. The rest of the command
 // line is not looked at, except --help and --version as the first argument.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,8 +51,11 @@ int main(int argc, char** argv) {
         viewer = beside;
     }
     if (!platform_start_file(viewer, "setup")) {
-        std::fprintf(stderr, "%s: no viewer to start: there is no ./zanto here%s%s\n", name,
-                     beside.empty() ? "" : " and none at ", beside.c_str());
+        if (!viewer.empty() && access(viewer.c_str(), X_OK) == 0)
+            std::fprintf(stderr, "%s: cannot start %s\n", name, viewer.c_str());
+        else
+            std::fprintf(stderr, "%s: no viewer to start: there is no ./zanto here%s%s\n", name,
+                         beside.empty() ? "" : " and none at ", beside.c_str());
     }
     return 1;
 }
