@@ -74,7 +74,7 @@ const char* const USAGE =
     "                    largest that fits); without it the largest that fits\n"
     "                    when the desktop is at least twice the screen's size\n"
     "  SDL_VIDEODRIVER   dummy runs without a display (nothing is shown);\n"
-    "                    without it a display is needed\n"
+    "                    without it a display is needed, except in script mode\n"
     "\n"
     "Exit status: 0; 1 when zanto.res cannot be mounted, when there is no\n"
     "display, when a fatal error ends the run (its box says why), or when lines\n"
@@ -227,6 +227,7 @@ int zanto_main(int argc, char** argv) {
         }
         viewer.script_mode = true;
         platform_boxes_to_stderr = true;
+        platform_headless_allowed = true;
         platform_set_manual_time(true);
         platform_set_system_input(false);
     }

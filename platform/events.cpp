@@ -18,6 +18,7 @@
 #include <string>
 
 bool (*platform_event_filter)(const void* sdl_event) = nullptr;
+bool platform_headless_allowed = false;
 
 namespace {
 
@@ -275,11 +276,11 @@ bool platform_init() {
     }
     // When no display can be opened SDL falls back to a driver that shows
     // nothing: the viewer would run unseen for ever. Such a driver is taken
-    // only when it was asked for by name (SDL_VIDEODRIVER, as headless runs
-    // and tests do).
+    // only when it was asked for: by name (SDL_VIDEODRIVER, as headless runs
+    // and tests do), or by script mode, which ends by itself.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
-    if ((!asked || !*asked) && driver &&
+    if (!platform_headless_allowed && (!asked || !*asked) && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
         const char* x = std::getenv("DISPLAY");

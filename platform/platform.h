@@ -212,9 +212,12 @@ extern bool (*platform_event_filter)(const void* sdl_event);
 
 // Initialises SDL's video and events (once); false on failure. A video
 // driver that shows nothing (offscreen, dummy) counts as a failure unless
-// SDL_VIDEODRIVER asked for it.
+// SDL_VIDEODRIVER asked for it or platform_headless_allowed is set.
 bool platform_init();
 // Why the last platform_init failed, in words ("neither DISPLAY nor
 // WAYLAND_DISPLAY is set", SDL's own message...).
 const std::string& platform_init_error();
+// true: a driver that shows nothing may be taken without being named (script
+// mode, which ends at the end of its script and prints its boxes).
+extern bool platform_headless_allowed;
 void platform_shutdown();

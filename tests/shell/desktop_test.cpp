@@ -282,6 +282,21 @@ TEST_F(DesktopTest, NoDisplayIsAFailureThatSaysSo) {
     }
 }
 
+// Script mode ends by itself and prints its boxes: it may run where there is
+// no display.
+TEST_F(DesktopTest, ScriptModeRunsWithoutADisplay) {
+    const std::string one = magazine("one");
+    write_file(dir + "/settings.ini", SETTINGS);
+    write_file(dir + "/script.txt", "state\n");
+    RunResult r = run_program("/usr/bin/env",
+                              {"-u", "SDL_VIDEODRIVER", "-u", "WAYLAND_DISPLAY", "DISPLAY=:98765",
+                               "ZANTO_CONFIG_DIR=" + dir, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                               ZANTO, "--script", dir + "/script.txt", "nocover"},
+                              one);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(state_field(r.out, "doc"), "index.hdp") << r.out << r.err;
+}
+
 // A box of the normal mode is also said on standard error.
 TEST_F(DesktopTest, BoxesAreSaidOnStandardError) {
     RunResult r = run_program("/usr/bin/env",
