@@ -274,10 +274,16 @@ int dispatch(const char* target, Asker asker) {
         if (viewer.settings.fullscreen == 1 && viewer.display_created) platform_window_leave_fullscreen();
         // The viewer or its launcher named by a magazine that does not carry
         // them (an installed viewer): this viewer starts again on the magazine.
-        if (auto own = magazine_own_program(name))
+        if (auto own = magazine_own_program(name)) {
             platform_start_self(*own);
-        else
-            platform_start_program(name, nullptr);
+        } else if (!platform_start_program(name, nullptr)) {
+            // Without a word the viewer would simply vanish.
+            if (platform_resolve_program(name).empty())
+                std::fprintf(stderr, "zanto: cannot start [%s]: there is no such program in the magazine's folder\n",
+                             name);
+            else
+                std::fprintf(stderr, "zanto: cannot start [%s]: it could not be run\n", name);
+        }
         platform_post_quit();
     }
 

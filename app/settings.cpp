@@ -71,8 +71,40 @@ int decimal_value(const char* text) {
     return int(value);
 }
 
+namespace {
+
+// A magazine without a store of its own starts from the one store of the
+// time before each magazine had its own (~/.config/zanto/settings.ini),
+// when that store's screens are screens of this magazine: it was most
+// likely made for it. A store naming screens this magazine lacks is left
+// alone, so the magazine's first run goes through its own settings screen.
+// The shared store is only read, never changed or removed.
+void adopt_shared_store() {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (!settings_store_read_shared(&entries)) return;
+    bool panel = false, cover = false;
+    for (const auto& [name, value] : entries) {
+        if (name != "panel" && name != "cover") continue;
+        if (!screen_exists(value.c_str())) return;
+        (name == "panel" ? panel : cover) = true;
+    }
+    if (!panel || !cover || !settings_store_create_key()) return;
+    std::vector<std::string> written;
+    for (const auto& [name, value] : entries) {
+        // A name written twice counts by its first line, as reading takes it.
+        bool seen = false;
+        for (const std::string& w : written) seen = seen || w == name;
+        if (seen) continue;
+        written.push_back(name);
+        settings_store_write(name, value);
+    }
+}
+
+}  // namespace
+
 int settings_key_open() {
     settings_store_create_software();
+    if (!settings_store_key_exists()) adopt_shared_store();
     if (!settings_store_key_exists()) return 0;
     viewer.settings.settings_key = 1;
     return 1;

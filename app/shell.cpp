@@ -34,7 +34,6 @@
 
 namespace {
 
-const char* const HISTORY_PATH = "history.log";
 
 const char* const USAGE =
     "Usage: zanto [--help] [--version] [--magazine PATH | --source DIR [--watch]]\n"
@@ -43,7 +42,8 @@ const char* const USAGE =
     "Shows a magazine: the one named by --magazine, else zanto.res of the\n"
     "working directory, else the demo issue installed with zanto. It works in\n"
     "the magazine's folder as in its working directory, and keeps the names of\n"
-    "the documents read in history.log there.\n"
+    "the documents read in history.log there (in the magazine's state folder,\n"
+    "$XDG_STATE_HOME/zanto/KEY, when that folder is read-only).\n"
     "\n"
     "MODE is the rest of the command line, its words joined by single spaces,\n"
     "compared exactly:\n"
@@ -53,6 +53,9 @@ const char* const USAGE =
     "Before the settings exist, any mode but setup starts ./setup.exe (or\n"
     "./setup) and ends; with no such program beside the magazine, the\n"
     "settings screen is shown at once.\n"
+    "\n"
+    "A word that begins with \"--\" but is none of the options below is part\n"
+    "of MODE like any other (a note on standard error says so).\n"
     "\n"
     "Options (only before MODE):\n"
     "  --help         this text\n"
@@ -75,15 +78,24 @@ const char* const USAGE =
     "                 change to a file of DIR\n"
     "\n"
     "Environment:\n"
-    "  ZANTO_CONFIG_DIR  the settings folder (settings.ini); without it\n"
-    "                    $XDG_CONFIG_HOME/zanto, else ~/.config/zanto\n"
-    "  ZANTO_SCALE=N     the scale of a windowed screen (1 to 16); without it\n"
-    "                    the largest that fits when the desktop is at least\n"
-    "                    twice the screen's size, else 1\n"
+    "  ZANTO_CONFIG_DIR  the settings folder (settings.ini), taken as it\n"
+    "                    stands; without it each magazine has its own,\n"
+    "                    $XDG_CONFIG_HOME/zanto/KEY, else ~/.config/zanto/KEY\n"
+    "                    (KEY: the magazine's folder name and a hash of the\n"
+    "                    path of its zanto.res)\n"
+    "  XDG_STATE_HOME    history.log of read-only magazines goes to\n"
+    "                    $XDG_STATE_HOME/zanto/KEY, else ~/.local/state/zanto/KEY\n"
+    "  ZANTO_SCALE=N     the scale of a windowed screen (1 to 16; other values\n"
+    "                    are ignored with a warning, and one that makes the\n"
+    "                    window larger than the desktop is lowered to the\n"
+    "                    largest that fits); without it the largest that fits\n"
+    "                    when the desktop is at least twice the screen's size\n"
+    "  SDL_VIDEODRIVER   dummy runs without a display (nothing is shown);\n"
+    "                    without it a display is needed, except in script mode\n"
     "\n"
     "Exit status: 0; 1 when no magazine is found or it cannot be mounted, when\n"
-    "a fatal error ends the run (its box says why), or when lines of a script\n"
-    "could not be run; 2 for a wrong command line.\n";
+    "there is no display, when a fatal error ends the run (its box says why),\n"
+    "or when lines of a script could not be run; 2 for a wrong command line.\n";
 
 // True when the screen redraw has something to draw: a dirty sprite of a
 // group the redraw handles. Sprites of groups 256 and up stay dirty for good
@@ -93,66 +105,6 @@ bool sprites_need_redraw() {
         for (Sprite* s = viewer.doc.screen.sprite_list->head; s; s = s->next)
             if (s->dirty && s->group < 256) return true;
     return false;
-}
-
-// Tells on standard error that history.log was not written: the old list
-// stays, and without a word the reader's ticks would vanish unexplained.
-void history_not_written(int error) {
-    std::fprintf(stderr, "zanto: cannot write %s: %s\n", HISTORY_PATH, std::strerror(error ? error : EIO));
-}
-
-// history.log is there (a file, or a link to one) but cannot be read: its
-// names are not lost by writing this session's over them. errno says why.
-bool history_log_unreadable() {
-    struct stat st;
-    if (lstat(HISTORY_PATH, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    FILE* f = std::fopen(HISTORY_PATH, "rb");
-    if (!f) return true;
-    std::fclose(f);
-    return false;
-}
-
-// Writes the visited list: each name followed by CR LF. The list goes into a
-// temporary file in the working directory that is then renamed over the old
-// one, so a crash while writing never loses the reader's list.
-void write_history() {
-    // A list that could not be read is not replaced by this session's names.
-    if (viewer.history_log_unreadable) return;
-    char name[] = "history.log.XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) {
-        history_not_written(errno);
-        return;
-    }
-    fchmod(fd, 0644);
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        int error = errno;
-        close(fd);
-        unlink(name);
-        history_not_written(error);
-        return;
-    }
-    int error = 0;  // errno of the first failure
-    auto fail = [&error] {
-        if (!error) error = errno ? errno : EIO;
-    };
-    if (viewer.visited) {
-        for (MarkupNode* n = viewer.visited->first; n; n = n->next) {
-            // Reading a file that ends with a line break gives a last, empty
-            // node: it is no name, and writing it would add a blank line.
-            if (!n->text || !n->text[0]) continue;
-            size_t len = std::strlen(n->text);
-            if (std::fwrite(n->text, 1, len, f) != len || std::fwrite("\r\n", 1, 2, f) != 2) fail();
-        }
-    }
-    if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) fail();
-    if (std::fclose(f) != 0) fail();
-    if (!error && std::rename(name, HISTORY_PATH) != 0) fail();
-    if (error) {
-        unlink(name);
-        history_not_written(error);
-    }
 }
 
 void shutdown() {
@@ -169,7 +121,8 @@ void shutdown() {
     viewer.doc.page.link_area_count = 0;
     document_cache_clear();
     if (display.initialised) display_reset();
-    write_history();
+    // A list that could not be read is not replaced by this session's names.
+    if (!viewer.history_log_unreadable) history_log_write(viewer.history_path);
     markup_file_free(viewer.visited);
     viewer.visited = nullptr;
     vdisk_unmount();
@@ -288,9 +241,11 @@ int zanto_main(int argc, char** argv) {
             if (i + 1 < argc) magazine_path = argv[++i];
             continue;
         }
-        std::fprintf(stderr, "zanto: %s: %s\n%s", argv[i],
-                     std::strcmp(argv[i], "--script") == 0 ? "needs a file" : "unknown option", USAGE);
-        return 2;
+        if (std::strcmp(argv[i], "--script") == 0) {
+            std::fprintf(stderr, "zanto: %s: needs a file\n%s", argv[i], USAGE);
+            return 2;
+        }
+        break;  // not one of ours: the argument text begins here
     }
     if (source_dir && magazine_path) {
         std::fprintf(stderr, "zanto: --magazine and --source name two magazines; give one\n%s", USAGE);
@@ -304,6 +259,10 @@ int zanto_main(int argc, char** argv) {
     for (int j = i; j < argc; j++) {
         if (j > i) argument_text += ' ';
         argument_text += argv[j];
+        // Any other word is part of the argument text, which chooses the
+        // mode; one that looks like an option was most likely meant as one.
+        if (std::strncmp(argv[j], "--", 2) == 0)
+            std::fprintf(stderr, "zanto: %s is not an option; it is taken as part of the mode\n", argv[j]);
     }
 
     if (script_path) {
@@ -313,6 +272,7 @@ int zanto_main(int argc, char** argv) {
         }
         viewer.script_mode = true;
         platform_boxes_to_stderr = true;
+        platform_headless_allowed = true;
         platform_set_manual_time(true);
         platform_set_system_input(false);
     }
@@ -344,16 +304,29 @@ int zanto_main(int argc, char** argv) {
     // not mounted yet.
     viewer.doc.screen.setup_mode = 0;
     viewer.doc.screen.sprite_list = nullptr;
-    visited_load(HISTORY_PATH);
-    if (history_log_unreadable()) {
+    // Each magazine keeps its own settings and, when its folder is not
+    // writable, its own history.log in the state folder.
+    // (An issue shown from its source folder is keyed by that folder.)
+    platform_set_magazine_key(
+        platform_magazine_key(source_dir ? std::string(source_dir) + "/zanto.res" : std::string(ARCHIVE_PATH)));
+    viewer.history_path = history_log_choose();
+    history_log_load(viewer.history_path);
+    if (history_log_unreadable(viewer.history_path)) {
         std::fprintf(stderr,
                      "zanto: cannot read %s: %s; it is left as it is, and the documents read now are not kept\n",
-                     HISTORY_PATH, std::strerror(errno));
+                     viewer.history_path.c_str(), std::strerror(errno));
         viewer.history_log_unreadable = true;
     }
     // What a killed run left half written goes; a run writing right now
     // keeps its file (only temporaries a minute old are taken).
-    platform_remove_stale_temporaries(".", HISTORY_PATH, 60);
+    {
+        const std::string& path = viewer.history_path;
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos)
+            platform_remove_stale_temporaries(".", path, 60);
+        else
+            platform_remove_stale_temporaries(path.substr(0, slash), path.substr(slash + 1), 60);
+    }
     settings_store_remove_stale_temporaries();
 
     // 4. The mode.
@@ -381,13 +354,18 @@ int zanto_main(int argc, char** argv) {
 
     // 7. The window system.
     if (!window_class_register()) {
-        std::fprintf(stderr, "zanto: the window system is not available\n");
+        // No display: said on standard error and, where the desktop can
+        // still show one, in a box; a run that nobody can see is a failure.
+        const std::string text = "There is no display to show the magazine on: " + platform_init_error() +
+                                 ". (SDL_VIDEODRIVER=dummy runs the viewer without one.)";
+        std::fprintf(stderr, "zanto: %s\n", text.c_str());
+        platform_message_box_shown("Error", text.c_str());
         viewer.input.cover_picture.reset();
         vdisk_unmount();
         markup_file_free(viewer.visited);
         viewer.visited = nullptr;
         script_close();
-        return 0;
+        return 1;
     }
 
     // 8-9. Sound.

@@ -1,5 +1,7 @@
 // The shell: the visited list, screen loading, the program.
 #pragma once
+#include <string>
+
 #include "display/sprite.h"
 
 struct MarkupFile;
@@ -7,6 +9,15 @@ struct MarkupFile;
 // Reads the visited list from `path` (history.log).
 void visited_load(const char* path);
 int visited_contains(const char* name);
+// history.log: where this run keeps it ("history.log" beside the magazine,
+// or a path in the magazine's state folder), reading it into the visited
+// list, whether it is there but cannot be read, and writing the list back
+// (atomically where it can, in place where it must; failures said on
+// standard error).
+std::string history_log_choose();
+void history_log_load(const std::string& path);
+bool history_log_unreadable(const std::string& path);
+void history_log_write(const std::string& path);
 void visited_add(const char* name);
 
 // Replaces the current screen with the one of `path` (.sdl).

@@ -22,4 +22,5 @@ void viewer_reset() {
     search_dialog_reset();
     display_reset();
     platform_events_reset();
+    platform_set_magazine_key("");
 }

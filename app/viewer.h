@@ -31,6 +31,7 @@ struct Viewer {
     int main_window = 0;          // 1 once the window exists
     int window_needs_frame = 0;   // set by a Paint message: the window needs the frame again
     bool script_mode = false;     // input comes from a script (--script)
+    std::string history_path;     // where history.log is kept this run
     bool history_log_unreadable = false;  // history.log is there but could not be read: not written back
     std::string music_name;       // the module playing, empty for none
     // Live preview of a source folder (--source, --watch; app/live.h).

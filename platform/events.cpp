@@ -12,9 +12,13 @@
 
 #include "platform/sdl_internal.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <string>
 
 bool (*platform_event_filter)(const void* sdl_event) = nullptr;
+bool platform_headless_allowed = false;
 
 namespace {
 
@@ -31,6 +35,7 @@ struct EventState {
     // Pointer.
     SDL_Cursor* arrow = nullptr;
     SDL_Cursor* cross = nullptr;
+    std::string init_error;  // why platform_init last failed
 };
 
 EventState ev;
@@ -266,10 +271,36 @@ bool platform_init() {
     // The first click into the window counts, as it does for a window that
     // was activated by it.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        ev.init_error = SDL_GetError();
+        return false;
+    }
+    // When no display can be opened SDL falls back to a driver that shows
+    // nothing: the viewer would run unseen for ever. Such a driver is taken
+    // only when it was asked for: by name (SDL_VIDEODRIVER, as headless runs
+    // and tests do), or by script mode, which ends by itself.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!platform_headless_allowed && (!asked || !*asked) && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!x || !*x) && (!wayland || !*wayland))
+            ev.init_error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        else
+            ev.init_error = std::string("the display ") + (x && *x ? "DISPLAY=" + std::string(x) : "") +
+                            (x && *x && wayland && *wayland ? ", " : "") +
+                            (wayland && *wayland ? "WAYLAND_DISPLAY=" + std::string(wayland) : "") +
+                            " cannot be opened";
+        return false;
+    }
+    ev.init_error.clear();
     ev.initialised = true;
     return true;
 }
+
+const std::string& platform_init_error() { return ev.init_error; }
 
 void platform_shutdown() {
     if (!ev.initialised) return;

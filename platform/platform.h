@@ -95,9 +95,14 @@ void platform_capture_mouse(bool capture);
 
 // ---- Message boxes --------------------------------------------------------
 
-// A modal box with one OK button; returns when dismissed. In headless or
-// script runs it prints "box: CAPTION: TEXT" to standard error and returns.
+// A modal box with one OK button; returns when dismissed. Its text also goes
+// to standard error as "zanto: CAPTION: TEXT", so that it is read where no
+// box can be seen. In headless or script runs it is only printed, as
+// "box: CAPTION: TEXT", and returns at once.
 void platform_message_box(const char* caption, const char* text);
+// Shows a box on the desktop without printing anything; false when none
+// could be shown.
+bool platform_message_box_shown(const char* caption, const char* text);
 // true: message boxes are printed instead of shown.
 extern bool platform_boxes_to_stderr;
 
@@ -118,6 +123,10 @@ std::string platform_own_executable();
 // Starts the running program again, with `arguments`, from the working
 // directory; never waits.
 bool platform_start_self(const std::vector<std::string>& arguments);
+// Starts the executable file at `path` itself (an absolute or relative path,
+// never looked up through PATH), passing `argument` when not null; never
+// waits. false when it is no executable file or could not be started.
+bool platform_start_file(const std::string& path, const char* argument);
 
 // ---- Files written atomically ----------------------------------------------
 
@@ -128,10 +137,38 @@ bool platform_start_self(const std::vector<std::string>& arguments);
 // may belong to a run writing right now). Returns how many went.
 int platform_remove_stale_temporaries(const std::string& folder, const std::string& base, int min_age_seconds);
 
+// ---- Where the reader's files live -----------------------------------------
+
+// The canonical absolute path of the archive at `archive_path` (the path it
+// would have in its canonical folder when it is not there).
+std::string platform_canonical_archive_path(const std::string& archive_path);
+// The key of the magazine whose archive is at `archive_path`: the name of
+// its folder (letters, digits, '.', '-', '_'; others '_'; at most 32 bytes),
+// '-', and the FNV-1a 64-bit hash of the canonical path in 16 hex digits.
+std::string platform_magazine_key(const std::string& archive_path);
+// The magazine whose settings store and state folder are in use; empty (the
+// start) for none, which keeps both folders un-keyed.
+void platform_set_magazine_key(const std::string& key);
+const std::string& platform_magazine_key_in_use();
+// $XDG_STATE_HOME/zanto/KEY, else ~/.local/state/zanto/KEY (no "/KEY"
+// without a magazine key).
+std::string platform_state_dir();
+// The folder of the running program's executable; empty when unknown.
+std::string platform_own_folder();
+// Makes `dir` and the folders above it (0755); true when it is a folder.
+bool platform_make_dirs(const std::string& dir);
+
 // ---- Settings store -------------------------------------------------------
 
-// The folder: $ZANTO_CONFIG_DIR, else $XDG_CONFIG_HOME/zanto, else ~/.config/zanto.
+// The folder: $ZANTO_CONFIG_DIR as it stands, else $XDG_CONFIG_HOME/zanto/KEY,
+// else ~/.config/zanto/KEY, KEY being the magazine key in use (nothing
+// appended without one).
 std::string settings_store_dir();
+// Reads the un-keyed store ($XDG_CONFIG_HOME/zanto/settings.ini, else
+// ~/.config/zanto/settings.ini) that came before each magazine had its own;
+// false when there is none, when no magazine key is in use, or when
+// ZANTO_CONFIG_DIR names the store.
+bool settings_store_read_shared(std::vector<std::pair<std::string, std::string>>* entries);
 // Opening or creating the key "SOFTWARE" creates the folder.
 bool settings_store_create_software();
 // "SOFTWARE\Zanto" exists when settings.ini exists.
@@ -180,6 +217,14 @@ extern bool (*platform_event_filter)(const void* sdl_event);
 
 // ---- Lifetime -------------------------------------------------------------
 
-// Initialises SDL's video and events (once); false on failure.
+// Initialises SDL's video and events (once); false on failure. A video
+// driver that shows nothing (offscreen, dummy) counts as a failure unless
+// SDL_VIDEODRIVER asked for it or platform_headless_allowed is set.
 bool platform_init();
+// Why the last platform_init failed, in words ("neither DISPLAY nor
+// WAYLAND_DISPLAY is set", SDL's own message...).
+const std::string& platform_init_error();
+// true: a driver that shows nothing may be taken without being named (script
+// mode, which ends at the end of its script and prints its boxes).
+extern bool platform_headless_allowed;
 void platform_shutdown();

@@ -175,3 +175,10 @@ bool platform_start_self(const std::vector<std::string>& arguments) {
     args.insert(args.end(), arguments.begin(), arguments.end());
     return spawn_detached(self, args);
 }
+
+bool platform_start_file(const std::string& path, const char* argument) {
+    if (path.empty() || !is_executable_file(path)) return false;
+    std::vector<std::string> args{path};
+    if (argument) args.push_back(argument);
+    return spawn_detached(path, args);
+}

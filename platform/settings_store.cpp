@@ -127,21 +127,6 @@ Entries parse(const std::string& contents) {
     return entries;
 }
 
-bool make_dirs(const std::string& dir) {
-    if (dir.empty()) return false;
-    std::string partial;
-    size_t pos = 0;
-    while (pos <= dir.size()) {
-        size_t slash = dir.find('/', pos);
-        if (slash == std::string::npos) slash = dir.size();
-        partial = dir.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        pos = slash + 1;
-    }
-    struct stat st;
-    return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // On failure errno tells why: the first call that failed set it.
 bool write_atomically(const std::string& path, const std::string& contents) {
     std::string temp = path + ".XXXXXX";
@@ -185,18 +170,37 @@ std::string format(const Entries& entries) {
     return out;
 }
 
-}  // namespace
-
-std::string settings_store_dir() {
-    const char* dir = std::getenv("ZANTO_CONFIG_DIR");
-    if (dir && *dir) return dir;
+// The folder every magazine's store lives under, and the one store of the
+// time before each magazine had its own.
+std::string shared_dir() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg) return std::string(xdg) + "/zanto";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.config/zanto";
 }
 
-bool settings_store_create_software() { return make_dirs(settings_store_dir()); }
+bool config_dir_named() {
+    const char* dir = std::getenv("ZANTO_CONFIG_DIR");
+    return dir && *dir;
+}
+
+}  // namespace
+
+std::string settings_store_dir() {
+    if (config_dir_named()) return std::getenv("ZANTO_CONFIG_DIR");
+    const std::string& key = platform_magazine_key_in_use();
+    return key.empty() ? shared_dir() : shared_dir() + "/" + key;
+}
+
+bool settings_store_read_shared(std::vector<std::pair<std::string, std::string>>* entries) {
+    if (config_dir_named() || platform_magazine_key_in_use().empty()) return false;
+    std::string contents;
+    if (!read_file(shared_dir() + "/" + FILE_NAME, &contents, READ_LIMIT)) return false;
+    *entries = parse(contents);
+    return true;
+}
+
+bool settings_store_create_software() { return platform_make_dirs(settings_store_dir()); }
 
 bool settings_store_key_exists() {
     struct stat st;

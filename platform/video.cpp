@@ -8,10 +8,14 @@
 // at the largest scale that fits the desktop, centred with black bars.
 #include <SDL.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
@@ -32,16 +36,34 @@ struct Video {
 
 Video video;
 
-// ZANTO_SCALE=N (1 to 16) forces the windowed scale; anything else is ignored.
+constexpr int SCALE_MAX = 16;
+
+// Says `line` on standard error unless it was the last thing said here: a
+// value is read at every screen load, and one warning a run is enough.
+void warn_once(const std::string& line)
+{
+    static std::string last;
+    if (line == last)
+        return;
+    last = line;
+    std::fprintf(stderr, "zanto: %s\n", line.c_str());
+}
+
+// ZANTO_SCALE=N (1 to 16) forces the windowed scale; anything else is
+// ignored, with a warning.
 int scale_from_environment()
 {
     const char* text = std::getenv("ZANTO_SCALE");
     if (!text || !*text)
         return 0;
     char* end = nullptr;
+    errno = 0;
     long n = std::strtol(text, &end, 10);
-    if (*end != '\0' || n < 1 || n > 16)
+    if (*end != '\0' || errno != 0 || n < 1 || n > SCALE_MAX || !std::isdigit(static_cast<unsigned char>(*text))) {
+        warn_once("ZANTO_SCALE=" + std::string(text) + " is not a whole number from 1 to " +
+                  std::to_string(SCALE_MAX) + "; it is ignored");
         return 0;
+    }
     return static_cast<int>(n);
 }
 
@@ -50,10 +72,21 @@ int scale_from_environment()
 // nearly fills the desktop stays at 1).
 int window_scale_for(int width, int height)
 {
-    if (int forced = scale_from_environment())
-        return forced;
     int desktop_width = 0, desktop_height = 0;
     platform_desktop_size(&desktop_width, &desktop_height);
+    if (int forced = scale_from_environment()) {
+        // Never a window larger than the desktop: its buttons would be out
+        // of reach. The largest scale that fits is taken instead.
+        if (width <= 0 || height <= 0 || desktop_width <= 0 || desktop_height <= 0)
+            return forced;
+        if (width * forced <= desktop_width && height * forced <= desktop_height)
+            return forced;
+        int fits = std::max(1, std::min(desktop_width / width, desktop_height / height));
+        warn_once("ZANTO_SCALE=" + std::to_string(forced) + " makes a " + std::to_string(width * forced) + "x" +
+                  std::to_string(height * forced) + " window, larger than the " + std::to_string(desktop_width) +
+                  "x" + std::to_string(desktop_height) + " desktop; the scale is " + std::to_string(fits));
+        return fits;
+    }
     if (width <= 0 || height <= 0)
         return 1;
     if (desktop_width < 2 * width || desktop_height < 2 * height)
@@ -319,9 +352,18 @@ void platform_message_box(const char* caption, const char* text)
         caption = "";
     if (!text)
         text = "";
-    if (!platform_boxes_to_stderr && !video_driver_is_headless() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, video.window) == 0)
+    if (platform_boxes_to_stderr || video_driver_is_headless()) {
+        std::fprintf(stderr, "box: %s: %s\n", caption, text);
+        std::fflush(stderr);
         return;
-    std::fprintf(stderr, "box: %s: %s\n", caption, text);
+    }
+    std::fprintf(stderr, "zanto: %s: %s\n", caption, text);
     std::fflush(stderr);
+    platform_message_box_shown(caption, text);
+}
+
+bool platform_message_box_shown(const char* caption, const char* text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
+                                    video.window) == 0;
 }

@@ -140,7 +140,6 @@ TEST_F(ViewerTest, HelpVersionAndUsage) {
     RunResult version = run_program(ZANTO, {"--version"}, dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zanto ", 0), 0u);
-    EXPECT_EQ(run_program(ZANTO, {"--bogus"}, dir).status, 2);
     EXPECT_EQ(run_program(ZANTO, {"--script"}, dir).status, 2);
     EXPECT_EQ(run_program(ZANTO, {"--script", dir + "/none.txt"}, dir).status, 2);
     EXPECT_FALSE(file_exists(dir + "/history.log"));
