@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop.h"
 #include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
@@ -152,6 +153,7 @@ void shutdown() {
     viewer.doc.page.link_area_count = 0;
     document_cache_clear();
     if (display.initialised) display_reset();
+    desktop_store_window_position();
     write_history();
     markup_file_free(viewer.visited);
     viewer.visited = nullptr;
