@@ -28,6 +28,10 @@ struct ScaleSplit {
 };
 ScaleSplit platform_scale_split(int frame_width, int frame_height, int rect_width, int rect_height);
 
+// The pointer's desktop position asked of the X server of `window`; false
+// when the window is not on X11 (platform_global_pointer then asks SDL).
+bool platform_x11_pointer(SDL_Window* window, int* x, int* y);
+
 // The viewer's key (a PlatformKey, an upper-case letter or digit, with the
 // modifier bits it gives a meaning to) for an SDL key press; 0 for a key the
 // viewer does not use.

@@ -389,7 +389,10 @@ void platform_message_box(const char* caption, const char* text)
 void platform_global_pointer(int* x, int* y)
 {
     int gx = 0, gy = 0;
-    if (platform_init())
+    // SDL's own answer on X11 is refreshed only by raw input events, which
+    // not every server sends (synthetic input under Xvfb does not): the X
+    // server is asked directly there, SDL everywhere else.
+    if (platform_init() && !platform_x11_pointer(video.window, &gx, &gy))
         SDL_GetGlobalMouseState(&gx, &gy);
     if (x)
         *x = gx;
