@@ -3,6 +3,8 @@
 # pointer steps, faster than the window can follow, leaves the window exactly
 # as far from where it was as the pointer went, with the pointer still on the
 # button; the place is stored in "windowpos" and the next run opens there.
+# And the keypad with NumLock off, as the X server sends it: KP_Down and
+# KP_Enter follow the same link as Down and Return.
 #
 #   tests/input/move_drag_xvfb.sh BUILD_DIR
 set -euo pipefail
@@ -77,6 +79,8 @@ eval "$(xdotool getmouselocation --shell)"
   fail "pointer moved -300,-20 but the window $((x1 - x0)),$((y1 - y0))"
 [ $((X - x1)) -eq 670 ] && [ $((Y - y1)) -eq 20 ] ||
   fail "the pointer ended at $((X - x1)),$((Y - y1)) in the window, not on the button at 670,20"
+xdotool key --window "$window" Down Return; sleep 1
+main_keys=$(grep '^link! ' "$work/out" || true)
 stop_viewer
 grep -qx "windowpos=$x1,$y1" "$work/config/settings.ini" || fail "windowpos not stored: $(cat "$work/config/settings.ini")"
 
@@ -84,5 +88,9 @@ grep -qx "windowpos=$x1,$y1" "$work/config/settings.ini" || fail "windowpos not 
 start_viewer
 read -r x2 y2 < <(position)
 [ "$x2" -eq "$x1" ] && [ "$y2" -eq "$y1" ] || fail "the next run opened at $x2,$y2, not at $x1,$y1"
+xdotool key --window "$window" KP_Down KP_Enter; sleep 1
+keypad_keys=$(grep '^link! ' "$work/out" || true)
 stop_viewer
-echo "ok: the window followed the pointer to $x1,$y1 and opened there again"
+[ -n "$main_keys" ] || fail "Down and Return followed no link"
+[ "$keypad_keys" = "$main_keys" ] || fail "KP_Down, KP_Enter gave [$keypad_keys], Down, Return [$main_keys]"
+echo "ok: the window followed the pointer to $x1,$y1 and opened there again; the keypad followed $keypad_keys"
