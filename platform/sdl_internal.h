@@ -28,6 +28,11 @@ struct ScaleSplit {
 };
 ScaleSplit platform_scale_split(int frame_width, int frame_height, int rect_width, int rect_height);
 
+// Where platform_global_pointer takes the pointer's desktop position from:
+// tests point it at their own function to move a pointer without a mouse;
+// null means the system's.
+extern void (*platform_global_pointer_source)(int* x, int* y);
+
 // The pointer's desktop position asked of the X server of `window`; false
 // when the window is not on X11 (platform_global_pointer then asks SDL).
 bool platform_x11_pointer(SDL_Window* window, int* x, int* y);

@@ -386,8 +386,14 @@ void platform_message_box(const char* caption, const char* text)
     std::fflush(stderr);
 }
 
+void (*platform_global_pointer_source)(int* x, int* y) = nullptr;
+
 void platform_global_pointer(int* x, int* y)
 {
+    if (platform_global_pointer_source) {
+        platform_global_pointer_source(x, y);
+        return;
+    }
     int gx = 0, gy = 0;
     // SDL's own answer on X11 is refreshed only by raw input events, which
     // not every server sends (synthetic input under Xvfb does not): the X
