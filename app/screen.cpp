@@ -66,6 +66,9 @@ int display_setup(const char* path) {
         display_init(viewer.screen_width, viewer.screen_height, viewer.settings.fullscreen);
         viewer.display_created = 1;
     } else {
+        // Where the reader left the window (the window manager may have
+        // moved it too) is kept before the new screen places it.
+        desktop_store_window_position();
         display_set_mode(viewer.screen_width, viewer.screen_height, viewer.settings.fullscreen);
     }
     // A window goes back where the reader left it, when that is on a screen.

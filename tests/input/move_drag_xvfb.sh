@@ -93,4 +93,10 @@ keypad_keys=$(grep '^link! ' "$work/out" || true)
 stop_viewer
 [ -n "$main_keys" ] || fail "Down and Return followed no link"
 [ "$keypad_keys" = "$main_keys" ] || fail "KP_Down, KP_Enter gave [$keypad_keys], Down, Return [$main_keys]"
+# A window moved by other means (a window manager; here xdotool) is
+# remembered as well, when the viewer ends.
+start_viewer
+xdotool windowmove --sync "$window" 50 60; sleep 0.5
+stop_viewer
+grep -qx "windowpos=50,60" "$work/config/settings.ini" || fail "windowpos after windowmove: $(cat "$work/config/settings.ini")"
 echo "ok: the window followed the pointer to $x1,$y1 and opened there again; the keypad followed $keypad_keys"
