@@ -46,10 +46,18 @@ fail() { echo "FAIL: $*" >&2; [ -s "$work/err" ] && tail -20 "$work/err" >&2; ex
 start_viewer() {
   (cd "$work" && exec "$build/zanto" nocover >"$work/out" 2>"$work/err") &
   viewer=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name 'Zanto' | head -1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name 'Zanto' | head -1)
   [ -n "$window" ] || fail "no window"
-  sleep 1  # the first frame
+  sleep 2  # the first screen is built after the window appears
 }
+
+# Waits up to 30 s for a command to succeed (a loaded machine can be slow).
+wait_for() {
+  for _ in $(seq 300); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+window_at() { [ "$(position)" = "$1 $2" ]; }
+followed_a_link() { grep -q '^link! ' "$work/out"; }
 
 position() {  # the window's top-left corner on the desktop: "X Y"
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -58,7 +66,7 @@ position() {  # the window's top-left corner on the desktop: "X Y"
 
 stop_viewer() {
   xdotool key --window "$window" q
-  for _ in $(seq 100); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
   wait "$viewer" || fail "the viewer ended with status $?"
   viewer=
 }
@@ -71,7 +79,7 @@ xdotool mousemove "$px" "$py"; sleep 0.3
 xdotool mousedown 1; sleep 0.3
 # Three steps at once, -300, -20 in all, as a quick hand makes them.
 xdotool mousemove $((px - 100)) $((py - 7)) mousemove $((px - 200)) $((py - 13)) mousemove $((px - 300)) $((py - 20))
-sleep 1
+wait_for window_at $((x0 - 300)) $((y0 - 20)) || true
 xdotool mouseup 1; sleep 0.5
 read -r x1 y1 < <(position)
 eval "$(xdotool getmouselocation --shell)"
@@ -79,7 +87,8 @@ eval "$(xdotool getmouselocation --shell)"
   fail "pointer moved -300,-20 but the window $((x1 - x0)),$((y1 - y0))"
 [ $((X - x1)) -eq 670 ] && [ $((Y - y1)) -eq 20 ] ||
   fail "the pointer ended at $((X - x1)),$((Y - y1)) in the window, not on the button at 670,20"
-xdotool key --window "$window" Down Return; sleep 1
+xdotool key --window "$window" Down Return
+wait_for followed_a_link || true
 main_keys=$(grep '^link! ' "$work/out" || true)
 stop_viewer
 grep -qx "windowpos=$x1,$y1" "$work/config/settings.ini" || fail "windowpos not stored: $(cat "$work/config/settings.ini")"
@@ -88,7 +97,8 @@ grep -qx "windowpos=$x1,$y1" "$work/config/settings.ini" || fail "windowpos not 
 start_viewer
 read -r x2 y2 < <(position)
 [ "$x2" -eq "$x1" ] && [ "$y2" -eq "$y1" ] || fail "the next run opened at $x2,$y2, not at $x1,$y1"
-xdotool key --window "$window" KP_Down KP_Enter; sleep 1
+xdotool key --window "$window" KP_Down KP_Enter
+wait_for followed_a_link || true
 keypad_keys=$(grep '^link! ' "$work/out" || true)
 stop_viewer
 [ -n "$main_keys" ] || fail "Down and Return followed no link"
