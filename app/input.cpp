@@ -223,7 +223,6 @@ void input_key(int key) {
     case KEY_CTRL | 'M':
         desktop_toggle_music_muted();
         break;
-
     default:
         break;
     }
@@ -253,14 +252,20 @@ static bool is_move_drag() {
            platform_window_exists() && !platform_window_fullscreen();
 }
 
-// The page bar ("page", a progress bar) under the point, as it is drawn (its
-// second frame); none when the screen has no bar there. The edges count as
-// inside, as they do for the screen's buttons, so the bar's last column
-// reaches the end of the document.
-static Sprite* page_bar_at(int x, int y) {
+// The screen's page bar ("page", a progress bar drawn from its second
+// frame), or none.
+static Sprite* page_bar() {
     if (!viewer.doc.screen.sprite_list) return nullptr;
     Sprite* bar = sprite_find_by_name(viewer.doc.screen.sprite_list, "page");
-    if (!bar || bar->kind != SPRITE_PROGRESS_BAR || bar->frame_count < 2) return nullptr;
+    return bar && bar->kind == SPRITE_PROGRESS_BAR && bar->frame_count >= 2 ? bar : nullptr;
+}
+
+// The page bar under the point, as it is drawn. The edges count as inside,
+// as they do for the screen's buttons, so the bar's last column reaches the
+// end of the document.
+static Sprite* page_bar_at(int x, int y) {
+    Sprite* bar = page_bar();
+    if (!bar) return nullptr;
     if (x < bar->x || x > int64_t(bar->x) + bar->frame_w[1] || y < bar->y || y > int64_t(bar->y) + bar->frame_h[1])
         return nullptr;
     return bar;
@@ -268,8 +273,8 @@ static Sprite* page_bar_at(int x, int y) {
 
 // The reader holds the page bar: the scroll follows the pointer along it.
 static void drag_page_bar(int x) {
-    Sprite* bar = viewer.doc.screen.sprite_list ? sprite_find_by_name(viewer.doc.screen.sprite_list, "page") : nullptr;
-    if (!bar || bar->kind != SPRITE_PROGRESS_BAR || bar->frame_count < 2) {
+    Sprite* bar = page_bar();
+    if (!bar) {
         viewer.desktop.page_dragging = 0;
         return;
     }
