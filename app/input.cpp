@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/desktop.h"
 #include "app/links.h"
 #include "app/live.h"
 #include "app/settings.h"
@@ -136,6 +137,11 @@ void input_key(int key) {
         follow_selected_link();
         break;
     case KEY_ESCAPE:
+    // Back as readers know it from elsewhere: Backspace, Alt+Left and the
+    // mouse's back button do what Escape does.
+    case KEY_BACKSPACE:
+    case KEY_ALT | KEY_LEFT:
+    case KEY_BROWSER_BACK:
         if (input.cover_active == 1) {
             input.dissolve_threshold = 0;
             input.cover_state = 2;
@@ -197,6 +203,7 @@ void input_key(int key) {
         break;
     }
     case 'H':
+    case KEY_F1:
         // Also in setup mode: the key always opens the reader's help, while
         // the "help" button of the settings screen opens its own page.
         if (input.cover_state == 0) open_link("help.zml");
@@ -212,6 +219,13 @@ void input_key(int key) {
         break;
     case KEY_F5:
         live_reload();
+        break;
+    case KEY_F11:
+    case KEY_ALT | KEY_ENTER:
+        desktop_toggle_fullscreen();
+        break;
+    case KEY_CTRL | 'M':
+        desktop_toggle_music_muted();
         break;
     default:
         break;
@@ -237,6 +251,43 @@ void input_wheel(int delta) {
 
 // ---- Mouse ------------------------------------------------------------------------
 
+static bool is_move_drag() {
+    return viewer.input.pressed_sprite && std::strcmp(viewer.input.pressed_sprite->name, "move") == 0 &&
+           platform_window_exists() && !platform_window_fullscreen();
+}
+
+// The screen's page bar ("page", a progress bar drawn from its second
+// frame), or none.
+static Sprite* page_bar() {
+    if (!viewer.doc.screen.sprite_list) return nullptr;
+    Sprite* bar = sprite_find_by_name(viewer.doc.screen.sprite_list, "page");
+    return bar && bar->kind == SPRITE_PROGRESS_BAR && bar->frame_count >= 2 ? bar : nullptr;
+}
+
+// The page bar under the point, as it is drawn. The edges count as inside,
+// as they do for the screen's buttons, so the bar's last column reaches the
+// end of the document.
+static Sprite* page_bar_at(int x, int y) {
+    Sprite* bar = page_bar();
+    if (!bar) return nullptr;
+    if (x < bar->x || x > int64_t(bar->x) + bar->frame_w[1] || y < bar->y || y > int64_t(bar->y) + bar->frame_h[1])
+        return nullptr;
+    return bar;
+}
+
+// The reader holds the page bar: the scroll follows the pointer along it.
+static void drag_page_bar(int x) {
+    Sprite* bar = page_bar();
+    if (!bar) {
+        viewer.desktop.page_dragging = 0;
+        return;
+    }
+    Page& page = viewer.doc.page;
+    if (page.document_bottom <= 0) return;
+    page.scroll_position = page_bar_scroll_at(x - bar->x, bar->frame_w[1], page.document_bottom, viewer.doc.screen.viewport.bottom);
+    page.redraw_pending = 1;
+}
+
 void input_mouse_move(int x, int y) {
     Page& page = viewer.doc.page;
     InputState& input = viewer.input;
@@ -246,18 +297,19 @@ void input_mouse_move(int x, int y) {
     input.mouse_x = x;
     input.mouse_y = y;
 
-    // Dragging the "move" sprite carries the window along. The pointer
-    // positions are window coordinates, so once the window has moved under
-    // the pointer the next positions bring the sums back toward zero and the
-    // window follows the pointer. A scaled window moves by the pointer's
-    // real movement, the screen pixels times the scale.
-    if (input.pressed_sprite && std::strcmp(input.pressed_sprite->name, "move") == 0 &&
-        platform_window_exists() && !platform_window_fullscreen()) {
-        int scale = platform_window_scale();
-        int wx = 0, wy = 0;
-        platform_window_position(&wx, &wy);
-        platform_window_move(wx + input.drag_dx * scale, wy + input.drag_dy * scale);
+    // Dragging the "move" sprite carries the window along: it goes as far as
+    // the pointer has gone on the desktop since the press. Both positions are
+    // the desktop's, so neither the window's own movement (which the window
+    // manager carries out later, while pointer steps keep coming) nor the
+    // window's scale can make it lag behind or run ahead of the pointer.
+    if (is_move_drag()) {
+        int px = 0, py = 0, wx = 0, wy = 0;
+        platform_global_pointer(&px, &py);
+        window_drag_position(viewer.desktop.drag_window_x, viewer.desktop.drag_window_y, viewer.desktop.drag_pointer_x,
+                             viewer.desktop.drag_pointer_y, px, py, &wx, &wy);
+        platform_window_move(wx, wy);
     }
+    if (viewer.desktop.page_dragging) drag_page_bar(x);
 
     int h = link_at(x, y);
     if (h >= 0) {
@@ -303,7 +355,17 @@ void input_left_down(int x, int y) {
     // The link may have loaded another screen: the press then lands on the
     // new screen's sprites.
     input.pressed_sprite = viewer.doc.screen.sprite_list ? button_press_at(viewer.doc.screen.sprite_list, x, y) : nullptr;
+    // A press on the page bar scrolls there at once, and on while held.
+    viewer.desktop.page_dragging = 0;
+    if (!input.pressed_sprite && input.cover_state == 0 && page_bar_at(x, y)) {
+        viewer.desktop.page_dragging = 1;
+        drag_page_bar(x);
+    }
     if (!input.pressed_sprite) return;
+    if (is_move_drag()) {
+        platform_window_position(&viewer.desktop.drag_window_x, &viewer.desktop.drag_window_y);
+        platform_global_pointer(&viewer.desktop.drag_pointer_x, &viewer.desktop.drag_pointer_y);
+    }
     if (std::strcmp(input.pressed_sprite->name, "down") == 0) {
         input.scroll_down_held = 1;
         input.repeat_ticks = 0;
@@ -322,6 +384,9 @@ void input_left_up(int x, int y) {
     input.mouse_x = x;
     input.mouse_y = y;
     input.drag_dx = input.drag_dy = 0;
+    viewer.desktop.page_dragging = 0;
+    // The window stays where the reader put it, this run and the next.
+    if (is_move_drag()) desktop_store_window_position();
 
     if (viewer.doc.screen.sprite_list && button_release_at(viewer.doc.screen.sprite_list, input.pressed_sprite, x, y) == 1) {
         // The actions below may replace the screen, and with it the pressed

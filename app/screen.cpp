@@ -4,6 +4,7 @@
 // and the screen's start document.
 #include <cstdio>
 
+#include "app/desktop.h"
 #include "app/input.h"
 #include "app/links.h"
 #include "app/settings.h"
@@ -66,8 +67,13 @@ int display_setup(const char* path) {
         display_init(viewer.screen_width, viewer.screen_height, viewer.settings.fullscreen);
         viewer.display_created = 1;
     } else {
+        // Where the reader left the window (the window manager may have
+        // moved it too) is kept before the new screen places it.
+        desktop_store_window_position();
         display_set_mode(viewer.screen_width, viewer.screen_height, viewer.settings.fullscreen);
     }
+    // A window goes back where the reader left it, when that is on a screen.
+    desktop_restore_window_position();
     viewer.history.depth = 0;
     return 1;
 }
@@ -135,6 +141,7 @@ int load_screen(const char* path) {
 
     bool start_met = false;
     screen_definition_load(viewer.doc.screen.sprite_list, path, &start_met);
+    desktop_set_icon();  // the first screen's background: normally the cover
     if (start_met) {
         viewer.history.depth = 0;
         page.redraw_pending = 1;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/desktop.h"
 #include "app/input.h"
 #include "app/live.h"
 #include "app/music.h"
@@ -128,17 +129,16 @@ void shot(const std::string& name) {
     // The viewer works in the magazine's folder; a relative name is taken
     // where the script was started, as its author would expect.
     std::string path = name[0] == '/' || script.folder.empty() ? name : script.folder + "/" + name;
-    Surface& frame = display.frame_buffer;
-    bool ok;
-    if (search_dialog_is_open() && !frame.pixels.empty()) {
-        std::vector<uint32_t> viewer = frame.pixels;
-        search_dialog_overlay(frame.pixels.data(), frame.width, frame.height);
-        ok = display_screenshot(path.c_str()) == 1;
-        frame.pixels = viewer;
-    } else {
-        ok = display_screenshot(path.c_str()) == 1;
-    }
-    if (!ok) error("cannot write", path);
+    if (desktop_write_frame(path.c_str()) != 1) error("cannot write", path);
+}
+
+// The window as the desktop has it, and the music's silence.
+void print_window() {
+    int x = 0, y = 0, width = 0, height = 0;
+    platform_window_position(&x, &y);
+    platform_window_size(&width, &height);
+    std::printf("window fullscreen=%d x=%d y=%d width=%d height=%d muted=%d\n", platform_window_fullscreen() ? 1 : 0, x,
+                y, width, height, viewer.desktop.music_muted);
 }
 
 // Runs one line; true when it gave the viewer work (the loop must run
@@ -164,6 +164,9 @@ bool run_line(std::string text) {
     int a = 0, b = 0;
     if (command == "key") {
         int key = w.size() == 2 ? key_code(w[1]) : 0;
+        // Keys beyond the viewer's own table go through the platform's
+        // translation of the system's keys, as the reader's would.
+        if (!key && w.size() == 2 && platform_post_named_key(w[1].c_str())) return true;
         if (!key) {
             error("unknown key", text);
             return false;
@@ -175,7 +178,7 @@ bool run_line(std::string text) {
         return true;
     }
     if (command == "move" || command == "press" || command == "release" || command == "click" ||
-        command == "rclick") {
+        command == "rclick" || command == "xclick") {
         if (w.size() != 3 || !number(w[1], &a) || !number(w[2], &b)) {
             error("needs X Y", text);
             return false;
@@ -184,6 +187,7 @@ bool run_line(std::string text) {
         if (command == "press") post(MsgType::LeftDown, a, b);
         if (command == "release") post(MsgType::LeftUp, a, b);
         if (command == "rclick") post(MsgType::RightDown, a, b);
+        if (command == "xclick") platform_post_back_button(a, b);
         if (command == "click") {
             post(MsgType::LeftDown, a, b);
             script.release_due = true;
@@ -236,6 +240,11 @@ bool run_line(std::string text) {
     }
     if (command == "state" && w.size() == 1) {
         print_state();
+        std::fflush(stdout);
+        return false;
+    }
+    if (command == "window" && w.size() == 1) {
+        print_window();
         std::fflush(stdout);
         return false;
     }

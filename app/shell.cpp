@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop.h"
 #include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
@@ -93,6 +94,16 @@ const char* const USAGE =
     "  SDL_VIDEODRIVER   dummy runs without a display (nothing is shown);\n"
     "                    without it a display is needed, except in script mode\n"
     "\n"
+    "Keys: Enter follows the underlined link; Escape, Backspace, Alt+Left, the\n"
+    "right or the back mouse button go back; Up, Down, Page Up, Page Down,\n"
+    "Left, Right, Home, End move and scroll (the keypad's too, NumLock off);\n"
+    "H or F1 help; M the music page; F7 search; Q quit; F11 or Alt+Enter full\n"
+    "screen on and off (stored in the setting \"fullscreen\"); Ctrl+M music off\n"
+    "and on again (for this run); F12 saves the screen as PNG in the pictures\n"
+    "folder (xdg-user-dir PICTURES, else ~/Pictures) and prints its name. The\n"
+    "page bar can be clicked and dragged. The window opens where it was left\n"
+    "(the setting \"windowpos\") when that is on a screen.\n"
+    "\n"
     "Exit status: 0; 1 when no magazine is found or it cannot be mounted, when\n"
     "there is no display, when a fatal error ends the run (its box says why),\n"
     "or when lines of a script could not be run; 2 for a wrong command line.\n";
@@ -121,6 +132,7 @@ void shutdown() {
     viewer.doc.page.link_area_count = 0;
     document_cache_clear();
     if (display.initialised) display_reset();
+    desktop_store_window_position();
     // A list that could not be read is not replaced by this session's names.
     if (!viewer.history_log_unreadable) history_log_write(viewer.history_path);
     markup_file_free(viewer.visited);

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "app/desktop.h"
 #include "app/document_cache.h"
 #include "app/input.h"
 #include "app/links.h"
@@ -20,6 +21,7 @@ struct Viewer {
     History history;     // the back stack
     Settings settings;   // the settings in force
     InputState input;    // keys, pointer, scroll repeat, the cover
+    DesktopState desktop;  // full screen key, window place, muted music, icon
     // Modes and flags of the shell.
     int sound_enabled = 0;
     int first_setup = 0;  // no settings yet: the settings page opens first

@@ -3,6 +3,7 @@
 // the input handlers and ends the program when the window is closed.
 #include "app/window.h"
 
+#include "app/desktop.h"
 #include "app/input.h"
 #include "app/links.h"
 #include "app/live.h"
@@ -19,6 +20,12 @@ int window_create(int width, int height, int fullscreen) {
 }
 
 void window_proc(const Message& message) {
+    // F12 saves what the reader sees, the search dialog included when it is
+    // open, so it is taken before the dialog.
+    if (message.type == MsgType::KeyDown && message.key == KEY_F12) {
+        desktop_screenshot();
+        return;
+    }
     // The search dialog is modal: while it is open it takes the keys, the
     // pointer and the close request; the timer ticks still reach the viewer.
     if (search_dialog_message(message)) return;

@@ -198,4 +198,25 @@ void BM_Present(benchmark::State& state)
 }
 BENCHMARK(BM_Present);
 
+// Full screen on the dummy driver's 1024 x 768 desktop, for frames of
+// 256 x 192 (4 times: nearest-neighbour only), 320 x 240 (3.2 times: 3 times
+// nearest-neighbour into a second texture, then linear) and 800 x 600
+// (1.28 times: linear only).
+void BM_PresentFullScreen(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    display_reset();
+    display_make_frame_buffer(width, height);
+    if (!platform_init() || !platform_window_create(width, height, true, "bench")) {
+        state.SkipWithError("no video");
+        return;
+    }
+    for (auto _ : state)
+        display_present();
+    platform_shutdown();
+    display_reset();
+}
+BENCHMARK(BM_PresentFullScreen)->Args({256, 192})->Args({320, 240})->Args({800, 600});
+
 }  // namespace

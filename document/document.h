@@ -183,6 +183,14 @@ void add_link_area(DocumentView& view, int left, int top, int right, int bottom,
 // Draws the page into the frame buffer when a redraw is pending.
 void draw_document(DocumentView& view);
 
+// The page bar shows how far down the reader has come: its drawn length is
+// (scroll + viewport bottom) / document bottom of its width. This is the
+// other way round, for dragging the bar: the scroll position at which the
+// drawn length ends `offset` pixels into a bar `bar_width` wide (offset held
+// to 0 ... bar_width). The result may lie outside the document; the drawing
+// clamps it as it clamps every scroll position.
+int page_bar_scroll_at(int offset, int bar_width, int document_bottom, int viewport_bottom);
+
 // Forgets every pointer into the current sprite list (the current font, the
 // page bar, the backing sprites, the tick, the underline, the last placed
 // word and its font). The viewer calls it when the sprite list is destroyed,

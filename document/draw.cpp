@@ -326,3 +326,10 @@ void draw_document(DocumentView& v) {
     }
     v.page.redraw_pending = 0;
 }
+
+int page_bar_scroll_at(int offset, int bar_width, int document_bottom, int viewport_bottom) {
+    if (bar_width <= 0 || document_bottom <= 0) return 0;
+    int64_t o = std::clamp<int64_t>(offset, 0, bar_width);
+    int64_t s = o * document_bottom / bar_width - viewport_bottom;
+    return static_cast<int>(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
+}

@@ -30,6 +30,7 @@ struct AudioState {
     bool left_for_exit = false;
     int rate = 0;                   // the rate we render at
     openmpt_module* module = nullptr;  // the playing module; swapped under the lock
+    bool muted = false;             // silenced by the reader; changed under the lock
 };
 
 AudioState audio;
@@ -42,7 +43,8 @@ void destroy_module(openmpt_module* module) {
 // Runs on SDL's audio thread, with the device lock held by SDL.
 void render_locked(int16_t* out, size_t frames) {
     size_t done = 0;
-    if (audio.module && audio.rate > 0) {
+    // Silenced, the module stands still, so it goes on where it was.
+    if (audio.module && audio.rate > 0 && !audio.muted) {
         // libopenmpt renders in pieces; it returns 0 only at the end of the
         // song, which a module repeating forever never reaches.
         while (done < frames) {
@@ -202,6 +204,14 @@ bool platform_music_play_file(const char* path) {
 }
 
 void platform_music_stop() { swap_module(nullptr); }
+
+void platform_music_set_muted(bool muted) {
+    if (audio.device) SDL_LockAudioDevice(audio.device);
+    audio.muted = muted;
+    if (audio.device) SDL_UnlockAudioDevice(audio.device);
+}
+
+bool platform_music_muted() { return audio.muted; }
 
 void platform_music_render(int16_t* out, size_t frames) {
     if (audio.device) SDL_LockAudioDevice(audio.device);

@@ -465,6 +465,9 @@ bool filter(const void* event) {
             view.close();
             return true;
         }
+        // The screenshot key is the viewer's, also over the dialog (the
+        // shot shows it).
+        if (e.key.keysym.sym == SDLK_F12) return false;
         int key = dialog_key(e.key.keysym.sym);
         bool editing = view.state->focus == DLG_TEXT;
         bool dialog_key_in_edit = key == KEY_ENTER || key == KEY_ESCAPE || key == KEY_TAB ||

@@ -46,28 +46,61 @@ void screen_position(int window_x, int window_y, int* x, int* y) {
     platform_window_to_screen(window_x, window_y, x, y);
 }
 
-int map_key(const SDL_Keysym& sym) {
-    SDL_Keycode k = sym.sym;
+// The keypad's navigation keys with NumLock off act as the main block's:
+// they are the same keys to the reader (and on other systems send the same
+// key codes). With NumLock on they are digits, which the viewer does not use.
+int keypad_navigation(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_KP_8: return KEY_UP;
+    case SDL_SCANCODE_KP_2: return KEY_DOWN;
+    case SDL_SCANCODE_KP_4: return KEY_LEFT;
+    case SDL_SCANCODE_KP_6: return KEY_RIGHT;
+    case SDL_SCANCODE_KP_7: return KEY_HOME;
+    case SDL_SCANCODE_KP_1: return KEY_END;
+    case SDL_SCANCODE_KP_9: return KEY_PAGEUP;
+    case SDL_SCANCODE_KP_3: return KEY_PAGEDOWN;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+int platform_key_from_sdl(int keycode, int scancode, int modifiers) {
+    SDL_Keycode k = keycode;
+    const bool alt = (modifiers & KMOD_ALT) != 0, ctrl = (modifiers & KMOD_CTRL) != 0;
+    if (!(modifiers & KMOD_NUM)) {
+        if (int key = keypad_navigation(SDL_Scancode(scancode))) return alt && key == KEY_LEFT ? (KEY_ALT | KEY_LEFT) : key;
+    }
     switch (k) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return KEY_ENTER;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return alt ? (KEY_ALT | KEY_ENTER) : KEY_ENTER;
     case SDLK_ESCAPE: return KEY_ESCAPE;
     case SDLK_TAB: return KEY_TAB;
     case SDLK_PAGEUP: return KEY_PAGEUP;
     case SDLK_PAGEDOWN: return KEY_PAGEDOWN;
     case SDLK_END: return KEY_END;
     case SDLK_HOME: return KEY_HOME;
-    case SDLK_LEFT: return KEY_LEFT;
+    case SDLK_LEFT: return alt ? (KEY_ALT | KEY_LEFT) : KEY_LEFT;
     case SDLK_UP: return KEY_UP;
     case SDLK_RIGHT: return KEY_RIGHT;
     case SDLK_DOWN: return KEY_DOWN;
     case SDLK_F5: return KEY_F5;
     case SDLK_F7: return KEY_F7;
+    case SDLK_BACKSPACE: return KEY_BACKSPACE;
+    case SDLK_F1: return KEY_F1;
+    case SDLK_F11: return KEY_F11;
+    case SDLK_F12: return KEY_F12;
+    case SDLK_AC_BACK: return KEY_BROWSER_BACK;
     default: break;
     }
+    if (k == SDLK_m && ctrl) return KEY_CTRL | 'M';
     if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
     if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
     return 0;
 }
+
+namespace {
+
+int map_key(const SDL_Keysym& sym) { return platform_key_from_sdl(sym.sym, sym.scancode, sym.mod); }
 
 void push(const Message& m) { ev.queue.push_back(m); }
 
@@ -128,6 +161,11 @@ void translate(const SDL_Event& e) {
             push(m);
         } else if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONDOWN) {
             m.type = MsgType::RightDown;
+            push(m);
+        } else if (e.button.button == SDL_BUTTON_X1 && e.type == SDL_MOUSEBUTTONDOWN) {
+            // The back button is a key to the viewer, as the browsers' back.
+            m.type = MsgType::KeyDown;
+            m.key = KEY_BROWSER_BACK;
             push(m);
         }
         break;
@@ -216,6 +254,79 @@ void platform_wait_message(int timeout_ms) {
     }
     // Waiting leaves the event in SDL's queue; the next peek translates it.
     SDL_WaitEventTimeout(nullptr, wait);
+}
+
+// ---- Named input (script mode) --------------------------------------------
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    SDL_Keycode keycode;
+    SDL_Scancode scancode;
+};
+
+// The keys a script can name beyond the viewer's own table, as the system
+// would send them. The keypad's are sent with NumLock off.
+const NamedKey named_keys[] = {
+    {"F1", SDLK_F1, SDL_SCANCODE_F1},
+    {"F11", SDLK_F11, SDL_SCANCODE_F11},
+    {"F12", SDLK_F12, SDL_SCANCODE_F12},
+    {"BackSpace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE},
+    {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN},
+    {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT},
+    {"M", SDLK_m, SDL_SCANCODE_M},
+    {"KP_Up", SDLK_KP_8, SDL_SCANCODE_KP_8},
+    {"KP_Down", SDLK_KP_2, SDL_SCANCODE_KP_2},
+    {"KP_Left", SDLK_KP_4, SDL_SCANCODE_KP_4},
+    {"KP_Right", SDLK_KP_6, SDL_SCANCODE_KP_6},
+    {"KP_Home", SDLK_KP_7, SDL_SCANCODE_KP_7},
+    {"KP_End", SDLK_KP_1, SDL_SCANCODE_KP_1},
+    {"KP_Page_Up", SDLK_KP_9, SDL_SCANCODE_KP_9},
+    {"KP_Page_Down", SDLK_KP_3, SDL_SCANCODE_KP_3},
+    {"KP_Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER},
+};
+
+}  // namespace
+
+bool platform_post_named_key(const char* name) {
+    if (!name) return false;
+    std::string rest = name;
+    Uint16 mod = 0;
+    for (;;) {
+        if (rest.compare(0, 4, "Alt+") == 0) {
+            mod |= KMOD_LALT;
+            rest.erase(0, 4);
+        } else if (rest.compare(0, 5, "Ctrl+") == 0) {
+            mod |= KMOD_LCTRL;
+            rest.erase(0, 5);
+        } else {
+            break;
+        }
+    }
+    for (const NamedKey& k : named_keys) {
+        if (rest != k.name) continue;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = k.keycode;
+        e.key.keysym.scancode = k.scancode;
+        e.key.keysym.mod = mod;
+        size_t before = ev.queue.size();
+        translate(e);
+        return ev.queue.size() > before;
+    }
+    return false;
+}
+
+void platform_post_back_button(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_X1;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    translate(e);
 }
 
 void platform_set_manual_time(bool manual) { ev.manual_time = manual; }

@@ -31,6 +31,12 @@ enum PlatformKey : int {
     KEY_F5 = 0x74,
     KEY_F7 = 0x76,
     // letters and digits use their upper-case ASCII codes ('A'..'Z', '0'..'9')
+    KEY_BACKSPACE = 0x08, KEY_F1 = 0x70, KEY_F11 = 0x7A, KEY_F12 = 0x7B,
+    KEY_BROWSER_BACK = 0xA6,  // the mouse's back button (X1) arrives as this key
+    // Modifier bits, set only on the combinations the viewer gives a meaning
+    // of their own (Alt+Enter, Alt+Left, Ctrl+M); with any other key the
+    // modifiers are left off, so Shift+Down is still Down.
+    KEY_ALT = 0x10000, KEY_CTRL = 0x20000,
 };
 
 struct Message {
@@ -50,6 +56,13 @@ void platform_post_message(const Message& message);
 void platform_wait_message(int timeout_ms);
 // Asks for the quit message (it arrives after the messages already waiting).
 void platform_post_quit();
+// Puts on the queue what the reader's key NAME would give, through the same
+// translation as the system's keys: "F11", "BackSpace", "Alt+Enter",
+// "Ctrl+M", "KP_Down" (a keypad key with NumLock off)... false for a name
+// this does not know, or one that gives no message.
+bool platform_post_named_key(const char* name);
+// The same for the mouse's back button (X1) pressed at x, y (window pixels).
+void platform_post_back_button(int x, int y);
 // Script mode: time passes only when the script says so (no real timer
 // ticks), and the reader's keys and pointer are ignored.
 void platform_set_manual_time(bool manual);
@@ -69,6 +82,18 @@ void platform_window_show(bool show);
 void platform_window_set_screen_size(int width, int height);
 void platform_window_position(int* x, int* y);
 void platform_window_move(int x, int y);
+// The pointer's position on the desktop (not relative to the window), as the
+// system has it now.
+void platform_global_pointer(int* x, int* y);
+// The window's size on the desktop.
+void platform_window_size(int* width, int* height);
+// The desktop rectangles of the displays (screens) attached now.
+struct DisplayBounds {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+std::vector<DisplayBounds> platform_display_bounds();
+// The window's icon: `size` x `size` pixels 0x00RRGGBB, top row first.
+void platform_window_set_icon(const uint32_t* pixels, int size);
 void platform_desktop_size(int* width, int* height);
 // The integer scale of a windowed screen (1, 2, 3...).
 int platform_window_scale();
@@ -158,6 +183,19 @@ std::string platform_own_folder();
 // Makes `dir` and the folders above it (0755); true when it is a folder.
 bool platform_make_dirs(const std::string& dir);
 
+// ---- Folders ----------------------------------------------------------------
+
+// The reader's pictures folder as xdg-user-dir PICTURES gives it: the
+// XDG_PICTURES_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs (else
+// ~/.config/user-dirs.dirs), else ~/Pictures.
+std::string platform_pictures_dir();
+// The folder named by XDG_PICTURES_DIR in the text of a user-dirs.dirs file,
+// "$HOME" replaced by `home`; "" when the file does not name one. (A value
+// that is only "$HOME/" means no folder of its own, as xdg-user-dir takes it:
+// the result is then `home` itself.)
+std::string platform_user_dir_from(const std::string& user_dirs_text, const std::string& key,
+                                   const std::string& home);
+
 // ---- Settings store -------------------------------------------------------
 
 // The folder: $ZANTO_CONFIG_DIR as it stands, else $XDG_CONFIG_HOME/zanto/KEY,
@@ -207,6 +245,11 @@ void platform_audio_silence_for_exit();
 bool platform_music_play_memory(const void* data, size_t size);
 bool platform_music_play_file(const char* path);
 void platform_music_stop();
+// Silences the output at once (the module stays where it is and goes on from
+// there when the music is let out again); a module started while silenced
+// stays silent.
+void platform_music_set_muted(bool muted);
+bool platform_music_muted();
 
 // ---- Search dialog --------------------------------------------------------
 // The dialog (search/search_dialog.h) is drawn with ImGui in platform/. While

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -181,4 +182,63 @@ bool platform_start_file(const std::string& path, const char* argument) {
     std::vector<std::string> args{path};
     if (argument) args.push_back(argument);
     return spawn_detached(path, args);
+}
+
+// ---- The reader's folders ----------------------------------------------------
+
+std::string platform_user_dir_from(const std::string& text, const std::string& key, const std::string& home) {
+    // Lines read KEY="VALUE", the value either absolute or "$HOME/...";
+    // "#" starts a comment. The last line naming the key counts.
+    std::string found;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#') continue;
+        if (line.compare(i, key.size(), key) != 0) continue;
+        i += key.size();
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+        if (i >= line.size() || line[i] != '=') continue;
+        i++;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) i++;
+        if (i >= line.size() || line[i] != '"') continue;
+        // Up to the closing quote; a backslash quotes the next character.
+        std::string unquoted;
+        bool closed = false;
+        for (size_t k = i + 1; k < line.size(); k++) {
+            if (line[k] == '"') {
+                closed = true;
+                break;
+            }
+            if (line[k] == '\\' && k + 1 < line.size()) k++;
+            unquoted += line[k];
+        }
+        if (!closed) continue;
+        if (unquoted.compare(0, 5, "$HOME") == 0 && (unquoted.size() == 5 || unquoted[5] == '/'))
+            unquoted = home + unquoted.substr(5);
+        else if (unquoted.empty() || unquoted[0] != '/')
+            continue;  // only absolute folders and folders under $HOME are meant
+        while (unquoted.size() > 1 && unquoted.back() == '/') unquoted.pop_back();
+        found = unquoted;
+    }
+    return found;
+}
+
+std::string platform_pictures_dir() {
+    const char* home_env = std::getenv("HOME");
+    std::string home = home_env && *home_env ? home_env : "/";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string dirs = (config && *config == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    std::string text;
+    if (FILE* f = std::fopen(dirs.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, n);
+        std::fclose(f);
+    }
+    std::string dir = platform_user_dir_from(text, "XDG_PICTURES_DIR", home);
+    return dir.empty() ? home + "/Pictures" : dir;
 }

@@ -16,6 +16,32 @@ void platform_draw_frame();
 // The rectangle of the renderer's output that the frame covers.
 SDL_Rect platform_frame_rect();
 
+// How a frame of frame_width x frame_height reaches a rectangle of
+// rect_width x rect_height: first enlarged `factor` times with
+// nearest-neighbour (whole pixels, even strokes), the largest factor that
+// still fits (at least 1); then, when that is not yet the rectangle's size
+// (`remainder`), the rest of the way with linear filtering. At an exact
+// multiple nothing is filtered.
+struct ScaleSplit {
+    int factor = 1;
+    bool remainder = false;
+};
+ScaleSplit platform_scale_split(int frame_width, int frame_height, int rect_width, int rect_height);
+
+// Where platform_global_pointer takes the pointer's desktop position from:
+// tests point it at their own function to move a pointer without a mouse;
+// null means the system's.
+extern void (*platform_global_pointer_source)(int* x, int* y);
+
+// The pointer's desktop position asked of the X server of `window`; false
+// when the window is not on X11 (platform_global_pointer then asks SDL).
+bool platform_x11_pointer(SDL_Window* window, int* x, int* y);
+
+// The viewer's key (a PlatformKey, an upper-case letter or digit, with the
+// modifier bits it gives a meaning to) for an SDL key press; 0 for a key the
+// viewer does not use.
+int platform_key_from_sdl(int keycode, int scancode, int modifiers);
+
 // Turns a position in window coordinates (SDL's mouse events) into screen
 // pixels: the frame's offset is taken off and the result divided by the
 // scale (integer in a window, the fitted scale in full screen). Positions

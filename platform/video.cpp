@@ -3,9 +3,13 @@
 // streaming texture, and message boxes.
 //
 // The frame is uploaded once per present into a texture of the screen's
-// size and drawn with nearest-neighbour filtering: in a window at an integer
-// scale (the window is that many times the screen's size), in full screen
-// at the largest scale that fits the desktop, centred with black bars.
+// size: in a window at an integer scale (the window is that many times the
+// screen's size), in full screen at the largest scale that fits the desktop,
+// centred with black bars. Whole-number scales are nearest-neighbour. Any
+// other size is reached in two steps: the largest whole factor with
+// nearest-neighbour into a second texture, then the remainder with linear
+// filtering, so every source pixel keeps an even width and only the last
+// fraction of a pixel is blended.
 #include <SDL.h>
 
 #include <algorithm>
@@ -29,6 +33,8 @@ struct Video {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0, texture_height = 0;
+    SDL_Texture* enlarged = nullptr;          // the frame at the whole factor, drawn on with linear filtering
+    int enlarged_width = 0, enlarged_height = 0;
     int screen_width = 0, screen_height = 0;  // the screen the window shows
     int scale = 1;                            // windowed integer scale
     bool fullscreen = false;
@@ -125,6 +131,8 @@ void platform_video_shutdown()
 {
     if (video.texture)
         SDL_DestroyTexture(video.texture);
+    if (video.enlarged)
+        SDL_DestroyTexture(video.enlarged);
     if (video.renderer)
         SDL_DestroyRenderer(video.renderer);
     if (video.window)
@@ -303,6 +311,47 @@ void platform_window_to_screen(int window_x, int window_y, int* screen_x, int* s
         *screen_y = static_cast<int>(std::floor((window_y - rect.y) * fy));
 }
 
+ScaleSplit platform_scale_split(int frame_width, int frame_height, int rect_width, int rect_height)
+{
+    ScaleSplit split;
+    if (frame_width <= 0 || frame_height <= 0)
+        return split;
+    int fx = rect_width / frame_width, fy = rect_height / frame_height;
+    int factor = fx < fy ? fx : fy;
+    split.factor = factor >= 1 ? factor : 1;
+    split.remainder = rect_width != frame_width * split.factor || rect_height != frame_height * split.factor;
+    return split;
+}
+
+namespace {
+
+// The frame enlarged `factor` times, nearest-neighbour, in a render target
+// kept from frame to frame; null when the renderer cannot make one (the
+// caller then draws the frame straight, linear filtering only).
+SDL_Texture* enlarged_frame(int factor)
+{
+    int width = video.texture_width * factor, height = video.texture_height * factor;
+    if (!video.enlarged || video.enlarged_width != width || video.enlarged_height != height) {
+        if (video.enlarged)
+            SDL_DestroyTexture(video.enlarged);
+        video.enlarged = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
+                                           width, height);
+        video.enlarged_width = video.enlarged ? width : 0;
+        video.enlarged_height = video.enlarged ? height : 0;
+        if (!video.enlarged)
+            return nullptr;
+        SDL_SetTextureScaleMode(video.enlarged, SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(video.renderer, video.enlarged) != 0)
+        return nullptr;
+    SDL_SetTextureScaleMode(video.texture, SDL_ScaleModeNearest);
+    SDL_RenderCopy(video.renderer, video.texture, nullptr, nullptr);
+    SDL_SetRenderTarget(video.renderer, nullptr);
+    return video.enlarged;
+}
+
+}  // namespace
+
 void platform_draw_frame()
 {
     if (!video.renderer)
@@ -312,7 +361,18 @@ void platform_draw_frame()
     if (!video.texture)
         return;
     SDL_Rect rect = platform_frame_rect();
-    SDL_RenderCopy(video.renderer, video.texture, nullptr, &rect);
+    ScaleSplit split = platform_scale_split(video.texture_width, video.texture_height, rect.w, rect.h);
+    if (!split.remainder) {
+        SDL_SetTextureScaleMode(video.texture, SDL_ScaleModeNearest);
+        SDL_RenderCopy(video.renderer, video.texture, nullptr, &rect);
+        return;
+    }
+    SDL_Texture* source = split.factor > 1 ? enlarged_frame(split.factor) : nullptr;
+    if (!source) {
+        source = video.texture;
+        SDL_SetTextureScaleMode(source, SDL_ScaleModeLinear);
+    }
+    SDL_RenderCopy(video.renderer, source, nullptr, &rect);
 }
 
 bool platform_present(const uint32_t* pixels, int width, int height)
@@ -366,4 +426,62 @@ bool platform_message_box_shown(const char* caption, const char* text)
 {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption ? caption : "", text ? text : "",
                                     video.window) == 0;
+}
+
+void (*platform_global_pointer_source)(int* x, int* y) = nullptr;
+
+void platform_global_pointer(int* x, int* y)
+{
+    if (platform_global_pointer_source) {
+        platform_global_pointer_source(x, y);
+        return;
+    }
+    int gx = 0, gy = 0;
+    // SDL's own answer on X11 is refreshed only by raw input events, which
+    // not every server sends (synthetic input under Xvfb does not): the X
+    // server is asked directly there, SDL everywhere else.
+    if (platform_init() && !platform_x11_pointer(video.window, &gx, &gy))
+        SDL_GetGlobalMouseState(&gx, &gy);
+    if (x)
+        *x = gx;
+    if (y)
+        *y = gy;
+}
+
+void platform_window_size(int* width, int* height)
+{
+    int w = 0, h = 0;
+    if (video.window)
+        SDL_GetWindowSize(video.window, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+}
+
+std::vector<DisplayBounds> platform_display_bounds()
+{
+    std::vector<DisplayBounds> displays;
+    if (!platform_init())
+        return displays;
+    int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(i, &r) == 0)
+            displays.push_back(DisplayBounds{r.x, r.y, r.w, r.h});
+    }
+    return displays;
+}
+
+void platform_window_set_icon(const uint32_t* pixels, int size)
+{
+    if (!video.window || !pixels || size <= 0)
+        return;
+    // SDL copies the pixels; the surface only lends them for the call.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_XRGB8888);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(video.window, icon);
+    SDL_FreeSurface(icon);
 }

@@ -197,6 +197,60 @@ TEST_F(PlatformVideo, FullScreenFrameIsFittedAndCentredWithBlackBars)
     EXPECT_EQ(sy, 0);
 }
 
+// Full screen at a size that is no whole multiple of the frame (320 x 200 on
+// the dummy driver's 1024 x 768 desktop: 3.2 times): whole pixels first, so
+// the middle of every source column is its pure colour, and only the
+// remainder blends, at the columns' edges. At an exact multiple (256 x 192:
+// 4 times) nothing is blended: every output pixel is a source pixel.
+TEST_F(PlatformVideo, FullScreenScalesByWholePixelsThenFiltersTheRest)
+{
+    struct Case {
+        int width, height;
+        bool blended;
+    } cases[] = {{320, 200, true}, {256, 192, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        ASSERT_TRUE(platform_window_create(c.width, c.height, true, "Zanto"));
+        // Columns alternately white and black, one pixel wide.
+        std::vector<uint32_t> frame(static_cast<size_t>(c.width) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                frame[static_cast<size_t>(y) * c.width + x] = x % 2 ? 0x000000u : 0xFFFFFFu;
+        ASSERT_TRUE(platform_present(frame.data(), c.width, c.height));
+        platform_draw_frame();
+        int w = 0, h = 0;
+        std::vector<uint32_t> out = read_output(&w, &h);
+        SDL_Rect rect = platform_frame_rect();
+        const size_t row = static_cast<size_t>(rect.y + rect.h / 2) * w;
+        int blended = 0;
+        for (int x = rect.x; x < rect.x + rect.w; ++x) {
+            uint32_t p = out[row + x];
+            if (p != 0xFFFFFFu && p != 0u)
+                ++blended;
+        }
+        EXPECT_EQ(blended > 0, c.blended) << blended;
+        for (int column = 0; column < c.width; ++column) {
+            // The middle of the column's span on the output.
+            int x = rect.x + static_cast<int>((column + 0.5) * rect.w / c.width);
+            ASSERT_EQ(out[row + x], column % 2 ? 0u : 0xFFFFFFu) << "column " << column << " at " << x;
+            // Even strokes: each column keeps at least its whole-factor width
+            // less the blended edge, never the single pure pixel that
+            // linear filtering alone would leave of a 3.2-pixel column.
+            int pure = 0;
+            for (int px = rect.x + column * rect.w / c.width; px < rect.x + (column + 1) * rect.w / c.width; ++px)
+                pure += out[row + px] == (column % 2 ? 0u : 0xFFFFFFu);
+            ASSERT_GE(pure, 2) << "column " << column;
+        }
+        if (!c.blended) {
+            const int factor = rect.w / c.width;
+            for (int x = rect.x; x < rect.x + rect.w; ++x)
+                ASSERT_EQ(out[row + x], ((x - rect.x) / factor) % 2 ? 0u : 0xFFFFFFu) << x;
+        }
+        platform_shutdown();
+        ASSERT_TRUE(platform_init());
+    }
+}
+
 // A later screen follows the fullscreen argument both ways: full screen is
 // the desktop at its own resolution with the frame fitted and centred, a
 // window is the screen's size (times the scale) centred on the desktop. Only

@@ -13,6 +13,7 @@
 #include "display/sprite.h"
 #include "document/document.h"
 #include "platform/platform.h"
+#include "platform/sdl_internal.h"
 #include "tests/kit/document_area.h"
 
 namespace {
@@ -659,25 +660,38 @@ TEST_F(Cover, PicturesOfOtherSizesOnlyTouchTheCommonArea) {
 // ---- The window drag ------------------------------------------------------------
 // One window per process: each case runs in a child of its own.
 
+// The pointer on the desktop, moved by the test (there is no mouse).
+int desktop_pointer_x = 0, desktop_pointer_y = 0;
+void test_pointer(int* x, int* y) {
+    *x = desktop_pointer_x;
+    *y = desktop_pointer_y;
+}
+
 // Presses the "move" area, drags the pointer by (5, 2) screen pixels, then
 // reports the window's movement in the exit code (0: as expected).
 int drag_the_window(bool fullscreen) {
     if (!platform_window_create(320, 240, fullscreen, "drag")) return 10;
+    platform_global_pointer_source = test_pointer;
     viewer_reset();
     set_viewport(10, 100, 210, 300);
     viewer.doc.screen.sprite_list = sprite_list_create();
     sprite_add_empty(viewer.doc.screen.sprite_list, "move", 0, 0, 50, 20);
     int x0, y0, x1, y1, x2, y2;
+    int scale = platform_window_scale();
     platform_window_position(&x0, &y0);
+    desktop_pointer_x = x0 + 10 * scale;
+    desktop_pointer_y = y0 + 10 * scale;
     input_left_down(10, 10);
+    desktop_pointer_x += 5 * scale;
+    desktop_pointer_y += 2 * scale;
     input_mouse_move(15, 12);
     platform_window_position(&x1, &y1);
     // The window moved under the pointer: the next position, in window
-    // coordinates, is where the press was, and the window stays.
+    // coordinates, is where the press was, the pointer on the desktop has
+    // not moved, and the window stays.
     input_mouse_move(10, 10);
     platform_window_position(&x2, &y2);
     input_left_up(10, 10);
-    int scale = platform_window_scale();
     if (fullscreen) return (x1 == x0 && y1 == y0 && x2 == x0 && y2 == y0) ? 0 : 1;
     if (x1 != x0 + 5 * scale || y1 != y0 + 2 * scale) return 2;
     if (x2 != x1 || y2 != y1) return 3;

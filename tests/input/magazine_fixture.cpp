@@ -162,6 +162,11 @@ bool make_magazine(const std::string& dir, std::string* error) {
     ok &= write_text(src / "panel.sdl", panel_sdl("index.zml"));
     ok &= write_text(src / "stay.sdl", panel_sdl("stay.zml"));
     ok &= write_text(src / "setup.sdl", panel_sdl("setupmain.zml"));
+    // The panel with a page bar below the viewport: two frames, the bar's
+    // empty look above its full one.
+    ok &= write_bmp(src / "bar.bmp", BAR_W, BAR_H * 2, [](int, int y) { return y < BAR_H ? 0x202020u : 0xE0E000u; });
+    ok &= write_text(src / "bar.sdl", panel_sdl("index.zml") + "<PROGRESSBAR NAME=page FILE=bar.bmp X=" +
+                                          std::to_string(BAR_X) + " Y=" + std::to_string(BAR_Y) + ">\n");
     // The cover: its document area lies beyond the screen, so nothing but the
     // dissolve ever draws on it. An empty area over the whole screen catches
     // presses as a sprite of the cover's list.
@@ -224,14 +229,19 @@ std::vector<std::string> ViewerRun::lines(const std::string& prefix) const {
 }
 
 ViewerRun run_viewer(const std::string& dir, const std::string& script, const std::string& mode) {
+    return run_viewer(dir, script, mode, {});
+}
+
+ViewerRun run_viewer(const std::string& dir, const std::string& script, const std::string& mode,
+                     const std::vector<std::pair<std::string, std::string>>& more_env) {
     ViewerRun run;
     write_text(fs::path(dir) / "script.txt", script);
     std::vector<std::string> args = {ZANTO_BINARY_DIR "/zanto", "--script", "script.txt"};
     if (!mode.empty()) args.push_back(mode);
-    run.status = run_command(args, dir, dir + "/viewer.out", dir + "/viewer.err",
-                             {{"ZANTO_CONFIG_DIR", dir + "/config"},
-                              {"SDL_VIDEODRIVER", "dummy"},
-                              {"SDL_AUDIODRIVER", "dummy"}});
+    std::vector<std::pair<std::string, std::string>> env = {
+        {"ZANTO_CONFIG_DIR", dir + "/config"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    run.status = run_command(args, dir, dir + "/viewer.out", dir + "/viewer.err", env);
     run.out = read_all(dir + "/viewer.out");
     run.err = read_all(dir + "/viewer.err");
     return run;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -23,6 +24,8 @@ constexpr Button BUTTONS[] = {
     {"menu", 240, 140}, {"help", 240, 170}, {"music", 280, 20}, {"exit", 280, 50},
     {"move", 280, 200},
 };
+// The page bar of the screen "bar.sdl" (the panel with a bar), below the viewport.
+constexpr int BAR_X = 20, BAR_Y = 200, BAR_W = 100, BAR_H = 6;
 // A point inside a button.
 void button_point(const char* name, int* x, int* y);
 
@@ -49,6 +52,9 @@ struct ViewerRun {
 // Runs `zanto --script` on `script` in `dir` with the argument text `mode`
 // ("" for the cover, "nocover", "setup").
 ViewerRun run_viewer(const std::string& dir, const std::string& script, const std::string& mode);
+// The same with more environment variables.
+ViewerRun run_viewer(const std::string& dir, const std::string& script, const std::string& mode,
+                     const std::vector<std::pair<std::string, std::string>>& more_env);
 
 // A `state` line's field, e.g. field(line, "scroll").
 std::string field(const std::string& state_line, const std::string& name);

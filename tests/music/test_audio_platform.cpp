@@ -111,6 +111,22 @@ TEST_F(AudioPlatform, ModuleFromMemoryMakesSound) {
     EXPECT_GT(rms(render(44100)), 1000.0);
 }
 
+// Silenced, the output is zeros and the module waits; let out again it
+// sounds, and a module started while silenced stays silent.
+TEST_F(AudioPlatform, MutedOutputIsSilentUntilLetOut) {
+    ASSERT_TRUE(platform_audio_open(44100));
+    auto xm = make_tiny_xm();
+    ASSERT_TRUE(platform_music_play_memory(xm.data(), xm.size()));
+    platform_music_set_muted(true);
+    EXPECT_TRUE(platform_music_muted());
+    EXPECT_EQ(rms(render(44100)), 0.0);
+    ASSERT_TRUE(platform_music_play_memory(xm.data(), xm.size()));
+    EXPECT_EQ(rms(render(44100)), 0.0);
+    platform_music_set_muted(false);
+    EXPECT_FALSE(platform_music_muted());
+    EXPECT_GT(rms(render(44100)), 1000.0);
+}
+
 TEST_F(AudioPlatform, ModuleLoopsForever) {
     // The tiny song lasts 16 rows at 125 BPM, speed 6: under two seconds.
     // Ten seconds later its note still sounds.
