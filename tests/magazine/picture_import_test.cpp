@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/picture.h"
+#include "tests/kit/kit.h"
 #include "tests/magazine/author_tools.h"
 #include "tools/imagekit.h"
 #include "vdisk/vdisk.h"
@@ -48,9 +49,18 @@ void write_gif(const std::string& path) {
 
 uint32_t colour(const unsigned char* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
 
+// Every test works in a folder of its own: CTest runs them side by side, and
+// the names they write (out.bmp, o1.bmp…) would meet in a shared one.
 class ImportTest : public ::testing::Test {
 protected:
-    void SetUp() override { vdisk_unmount(); }  // every name goes to the real files
+    void SetUp() override {
+        vdisk_unmount();  // every name goes to the real files
+        home = fs::current_path();
+        fs::current_path(folder.path);
+    }
+    void TearDown() override { fs::current_path(home); }
+    kit::TempDir folder{"import", fs::temp_directory_path()};
+    fs::path home;
 };
 
 // Every format in, a BMP out: the viewer reads the pixels exactly.

@@ -122,11 +122,12 @@ TEST_F(DesktopTest, TwoMagazinesKeepSeparateSettingsAndHistories) {
     EXPECT_EQ(contents(store_of(one)), SETTINGS);  // written by the first setup's defaults
     EXPECT_EQ(contents(one + "/history.log"), "setupdef.zml\r\nsetup.zml\r\n");
 
-    // The second magazine has no settings yet: its first run asks for ./setup.
+    // The second magazine has no settings yet and no ./setup beside it: its
+    // first run shows the settings screen itself, into a store of its own.
     r = run(two, "state\n", {"nocover"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_FALSE(file_exists(store_of(two)));
+    EXPECT_EQ(state_field(r.out, "doc"), "setup.zml") << r.out << r.err;
+    EXPECT_EQ(contents(store_of(two)), SETTINGS);
     write_file(store_of(one), std::string(SETTINGS) + "music=one.xm\n");
     r = run(two, "state\n", {"setup"});
     EXPECT_EQ(contents(store_of(two)), SETTINGS);
@@ -167,8 +168,10 @@ TEST_F(DesktopTest, TheSharedStoreStartsAMagazineWhoseScreensItNames) {
         write_file(config + "/zanto/settings.ini", c.shared);
         RunResult r = run(one, "state\n", {"nocover"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(state_field(r.out, "doc"), c.adopted ? "index.hdp" : "?") << r.out << r.err;
-        EXPECT_EQ(contents(store_of(one)), c.adopted ? c.shared : "");
+        // Not adopted, the magazine's first run shows its own settings screen,
+        // whose defaults start its store.
+        EXPECT_EQ(state_field(r.out, "doc"), c.adopted ? "index.hdp" : "setup.zml") << r.out << r.err;
+        EXPECT_EQ(contents(store_of(one)), c.adopted ? c.shared : std::string(SETTINGS));
         EXPECT_EQ(contents(config + "/zanto/settings.ini"), c.shared);
     }
 }
@@ -330,14 +333,27 @@ TEST_F(DesktopTest, WordsThatAreNoOptionsAreTheModeAfterANote) {
     }
 }
 
-// A program that a link or the first run names and that is not there is
-// said on standard error; the viewer ends as it would have.
+// A program that a link names and that is not there is said on standard
+// error; the viewer ends as it would have.
 TEST_F(DesktopTest, MissingProgramsAreSaid) {
     const std::string one = magazine("one");
-    RunResult r = run(one, "state\n", {"nocover"}, {"ZANTO_CONFIG_DIR=" + dir + "/none"});
+    write_file(dir + "/settings.ini", SETTINGS);
+    const std::vector<std::string> env{"ZANTO_CONFIG_DIR=" + dir};
+    RunResult listing = run(one, "links\n", {"nocover"}, env);
+    std::istringstream in(listing.out);
+    std::string line, click;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string word, target;
+        int index, left, top, right, bottom, selected, stay;
+        if (l >> word >> index >> left >> top >> right >> bottom >> selected >> stay >> target && target == "prog.exe")
+            click = "click " + std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2) + "\n";
+    }
+    ASSERT_FALSE(click.empty()) << listing.out;
+    RunResult r = run(one, click + "state\n", {"nocover"}, env);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "zanto: cannot start [setup.exe]: there is no such program in the magazine's folder\n");
+    EXPECT_EQ(r.err, "zanto: cannot start [prog.exe]: there is no such program in the magazine's folder\n");
 }
 
 // ZANTO_SCALE: what is not a whole number from 1 to 16 is ignored with a

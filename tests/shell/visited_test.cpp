@@ -46,4 +46,39 @@ TEST(Visited, TheSetAnswersAsAWalkOfTheList) {
     EXPECT_EQ(visited_contains("index.hdp"), 0);  // no list, no ticks
 }
 
+// A history.log beyond 4 MiB (a magazine may ship one) is read only that
+// far, cut after its last whole name, and left as it is on disk.
+TEST(Visited, AnOversizedHistoryIsReadUpToItsLimitAndNotWrittenBack) {
+    kit::TempDir tmp{"zanto-visited", std::filesystem::temp_directory_path()};
+    ScopedCwd cwd(tmp.path.string());
+    std::string text;
+    int names = 0;
+    while (text.size() < (size_t{5} << 20)) text += "name" + std::to_string(names++) + ".zml\n";
+    write_file("history.log", text);
+    viewer_reset();
+    testing::internal::CaptureStderr();
+    visited_load("history.log");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("larger than 4 MiB"), std::string::npos) << err;
+    EXPECT_TRUE(viewer.history_log_unreadable);  // the shell will not write it back
+    // Every name wholly inside the first 4 MiB is there, the one the limit
+    // cuts in two is not.
+    const size_t limit = size_t{4} << 20;
+    int last_whole = 0;
+    for (size_t at = 0, k = 0; at < text.size(); ++k) {
+        size_t end = text.find('\n', at);
+        if (end + 1 <= limit) last_whole = int(k);
+        at = end + 1;
+    }
+    const std::string kept = "name" + std::to_string(last_whole) + ".zml";
+    const std::string lost = "name" + std::to_string(last_whole + 1) + ".zml";
+    EXPECT_EQ(visited_contains("name0.zml"), 1);
+    EXPECT_EQ(visited_contains(kept.c_str()), 1) << kept;
+    EXPECT_EQ(visited_contains(lost.c_str()), 0) << lost;
+    std::string after;
+    read_file("history.log", &after);
+    EXPECT_EQ(after, text);
+    viewer_reset();
+}
+
 }  // namespace
