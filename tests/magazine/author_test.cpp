@@ -14,6 +14,16 @@
 
 #include "tests/magazine/author_tools.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -172,3 +182,80 @@ TEST(NewIssueRefuses, AFailingToolLeavesNothing) {
 }
 
 }  // namespace
+
+// An author's own words and picture: the article rewritten in UTF-8 with
+// Polish letters (as any editor writes it) and a PNG of one's own brought in
+// with import. create converts the article, check finds nothing, and the
+// viewer shows exactly what it shows for the same article written in code
+// page 1250; packed with --keep-bytes the letters come out as other glyphs,
+// and check warns. The imported picture shows its own colour.
+TEST(NewIssueAuthor, WritesInUtf8AndBringsAPictureOfHisOwn) {
+    fs::path dir = fs::absolute("author-utf8");
+    fs::remove_all(dir);
+    ASSERT_EQ(run_program("zanto-pack", {"new", dir.string(), "--language", "pl"}).status, 0);
+    const fs::path article = dir / "issue" / "artykul.zml";
+
+    // The picture: 40 x 30 of one colour, written as a PNG.
+    {
+        std::vector<unsigned char> rgb;
+        for (int i = 0; i < 40 * 30; ++i) rgb.insert(rgb.end(), {0xC0, 0x30, 0x20});
+        ASSERT_TRUE(stbi_write_png((dir / "mine.png").c_str(), 40, 30, 3, rgb.data(), 40 * 3));
+    }
+    RunResult imported = run_program("zanto-picture", {"import", (dir / "mine.png").string(),
+                                                       (dir / "issue" / "wlasny.bmp").string()});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+
+    // The article in code page 1250 as `new` wrote it, and in UTF-8 through
+    // zanto-recode, each with the same sentence and picture put in.
+    const std::string phrase_1250 = "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1";
+    const std::string phrase_utf8 = "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 ja\xC5\xBA\xC5\x84";
+    const std::string original = read_file(article);
+    RunResult recoded = run_program("zanto-recode", {"1250", "utf8", article.string(), (dir / "a8.zml").string()});
+    ASSERT_EQ(recoded.status, 0) << recoded.err;
+    auto with_phrase = [](std::string text, const std::string& phrase) {
+        size_t at = text.find("<IMG NAME=obrazek.jpg");
+        EXPECT_NE(at, std::string::npos) << text;
+        return text.insert(at, "<P>" + phrase + " <IMG NAME=wlasny.bmp>\n");
+    };
+    const std::string in_1250 = with_phrase(original, phrase_1250);
+    const std::string in_utf8 = with_phrase(read_file(dir / "a8.zml"), phrase_utf8);
+    fs::remove(dir / "a8.zml");
+    fs::remove(dir / "mine.png");
+    std::ofstream(dir / "settings.ini") << "[SOFTWARE\\Zanto]\npanel=panel.sdl\ncover=cover.sdl\nmusic=melodia.xm\n"
+                                           "fullscreen=0\nsamplerate=nosound\n";
+    std::ofstream(dir / "walk.txt") << "tick 240\nkey Enter\nshot article.png\nstate\n";
+
+    // Packs the article as given (with `create_options`), checks, and shows it.
+    auto show = [&](const std::string& text, const std::string& create_options, std::string* check_out) {
+        std::ofstream(article, std::ios::binary) << text;
+        RunResult packed = run_shell("cd '" + dir.string() + "' && " + ZANTO_BINARY_DIR + "/zanto-pack create " +
+                                     create_options + " zanto.res issue");
+        EXPECT_EQ(packed.status, 0) << packed.err;
+        RunResult checked = run_shell("cd '" + dir.string() + "' && " + ZANTO_BINARY_DIR + "/zanto-pack check zanto.res");
+        *check_out = packed.out + checked.out + checked.err;
+        RunResult walk = run_viewer(dir, "walk.txt");
+        EXPECT_EQ(walk.status, 0) << walk.err;
+        EXPECT_NE(walk.out.find("doc=artykul.zml"), std::string::npos) << walk.out;
+        return load_shot(dir / "article.png");
+    };
+    std::string said_utf8, said_1250, said_kept;
+    Shot from_utf8 = show(in_utf8, "", &said_utf8);
+    Shot from_1250 = show(in_1250, "", &said_1250);
+    Shot kept = show(in_utf8, "--keep-bytes", &said_kept);
+
+    EXPECT_NE(said_utf8.find("artykul.zml: converted from UTF-8 to code page 1250"), std::string::npos) << said_utf8;
+    EXPECT_NE(said_utf8.find("0 errors, 0 warnings"), std::string::npos) << said_utf8;
+    EXPECT_NE(said_1250.find("0 errors, 0 warnings"), std::string::npos) << said_1250;
+    EXPECT_EQ(said_1250.find("converted"), std::string::npos) << said_1250;
+    EXPECT_NE(said_kept.find("looks like UTF-8"), std::string::npos) << said_kept;
+
+    ASSERT_EQ(from_utf8.width, 800);
+    EXPECT_TRUE(from_utf8.rgb == from_1250.rgb) << "the converted article must show as the one written in 1250";
+    EXPECT_FALSE(kept.rgb == from_1250.rgb) << "UTF-8 bytes kept as they are show other glyphs";
+
+    // The imported picture, drawn with its own colour.
+    size_t own = 0;
+    for (size_t i = 0; i + 2 < from_utf8.rgb.size(); i += 3)
+        own += from_utf8.rgb[i] == 0xC0 && from_utf8.rgb[i + 1] == 0x30 && from_utf8.rgb[i + 2] == 0x20;
+    EXPECT_EQ(own, 40u * 30u);
+}
