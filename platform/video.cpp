@@ -16,6 +16,10 @@
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 bool platform_boxes_to_stderr = false;
 
 namespace {
@@ -319,6 +323,14 @@ void platform_message_box(const char* caption, const char* text)
         caption = "";
     if (!text)
         text = "";
+#ifdef __EMSCRIPTEN__
+    // A page shows the box as a notice over the frame; the reader reads it
+    // there while the viewer goes on (or ends, after a fatal one).
+    if (!platform_boxes_to_stderr) {
+        EM_ASM({ Module.zantoNotice(UTF8ToString($0) + ": " + UTF8ToString($1)); }, caption, text);
+        return;
+    }
+#endif
     if (!platform_boxes_to_stderr && !video_driver_is_headless() &&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, video.window) == 0)
         return;
