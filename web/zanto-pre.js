@@ -130,6 +130,18 @@ function zantoShotsToFolder(bytes) {
   return out;
 }
 
+// The magazine goes into the working folder, which the browser keeps: the
+// same bytes as last time are left as they are, so that they are not saved
+// into the browser's storage again.
+function zantoWriteMagazine(bytes) {
+  var path = "/zanto/zanto.res";
+  try {
+    var old = FS.readFile(path);
+    if (old.length == bytes.length && old.every(function (b, i) { return b == bytes[i]; })) return;
+  } catch (e) {}
+  FS.writeFile(path, bytes);
+}
+
 Module.arguments = [];
 if (zantoScriptUrl) Module.arguments.push("--script", "/run/script.txt");
 if (zantoMode) Module.arguments.push(zantoMode);
@@ -161,7 +173,7 @@ Module.preRun.push(function () {
   Promise.all([storage, magazine, script]).then(function (files) {
     zantoProgressDone();
     Module.zantoMagazineSize = files[1].length;
-    FS.writeFile("/zanto/zanto.res", files[1]);
+    zantoWriteMagazine(files[1]);
     if (files[2]) FS.writeFile("/run/script.txt", zantoShotsToFolder(files[2]));
     zantoSetState("running");
     removeRunDependency("zanto-files");
