@@ -211,14 +211,14 @@ void platform_wait_message(int timeout_ms) {
 #ifdef __EMSCRIPTEN__
     // A page must hand control back to the browser to get any event at all:
     // the wait sleeps (the program's stack is set aside until the browser
-    // calls back) in short steps, and ends at the step after an event came.
-    // Between steps the page uses no CPU.
+    // calls back) in steps of at most one timer interval, and ends at the
+    // step after an event came. Between steps the page uses no CPU.
     while (wait > 0) {
         if (ev.initialised) {
             SDL_PumpEvents();
             if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
         }
-        int step = wait < 10 ? wait : 10;
+        int step = wait < ev.timer_interval ? wait : ev.timer_interval;
         emscripten_sleep(step);
         wait -= step;
     }
