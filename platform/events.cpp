@@ -17,6 +17,10 @@
 #include <deque>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 bool (*platform_event_filter)(const void* sdl_event) = nullptr;
 bool platform_headless_allowed = false;
 
@@ -248,12 +252,28 @@ void platform_wait_message(int timeout_ms) {
         if (until_tick < wait) wait = until_tick;
     }
     if (wait <= 0) return;
+#ifdef __EMSCRIPTEN__
+    // A page must hand control back to the browser to get any event at all:
+    // the wait sleeps (the program's stack is set aside until the browser
+    // calls back) in steps of at most one timer interval, and ends at the
+    // step after an event came. Between steps the page uses no CPU.
+    while (wait > 0) {
+        if (ev.initialised) {
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+        }
+        int step = wait < ev.timer_interval ? wait : ev.timer_interval;
+        emscripten_sleep(step);
+        wait -= step;
+    }
+#else
     if (!ev.initialised) {
         SDL_Delay(wait);
         return;
     }
     // Waiting leaves the event in SDL's queue; the next peek translates it.
     SDL_WaitEventTimeout(nullptr, wait);
+#endif
 }
 
 // ---- Named input (script mode) --------------------------------------------

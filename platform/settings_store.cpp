@@ -30,6 +30,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace {
 
 const char* const HEADER = "[SOFTWARE\\Zanto]";
@@ -155,6 +159,11 @@ bool write_atomically(const std::string& path, const std::string& contents) {
         unlink(name.data());
         errno = error;
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the files live in memory and are kept in its storage by
+    // the page: the new file is saved there at once.
+    if (!error) EM_ASM({ Module.zantoSaveStorage(); });
+#endif
     return !error;
 }
 

@@ -24,6 +24,10 @@
 #include "platform/platform.h"
 #include "platform/sdl_internal.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 bool platform_boxes_to_stderr = false;
 
 namespace {
@@ -412,6 +416,14 @@ void platform_message_box(const char* caption, const char* text)
         caption = "";
     if (!text)
         text = "";
+#ifdef __EMSCRIPTEN__
+    // A page shows the box as a notice over the frame; the reader reads it
+    // there while the viewer goes on (or ends, after a fatal one).
+    if (!platform_boxes_to_stderr) {
+        EM_ASM({ Module.zantoNotice(UTF8ToString($0) + ": " + UTF8ToString($1)); }, caption, text);
+        return;
+    }
+#endif
     if (platform_boxes_to_stderr || video_driver_is_headless()) {
         std::fprintf(stderr, "box: %s: %s\n", caption, text);
         std::fflush(stderr);
@@ -440,8 +452,13 @@ void platform_global_pointer(int* x, int* y)
     // SDL's own answer on X11 is refreshed only by raw input events, which
     // not every server sends (synthetic input under Xvfb does not): the X
     // server is asked directly there, SDL everywhere else.
+#ifdef __EMSCRIPTEN__
+    if (platform_init())
+        SDL_GetGlobalMouseState(&gx, &gy);
+#else
     if (platform_init() && !platform_x11_pointer(video.window, &gx, &gy))
         SDL_GetGlobalMouseState(&gx, &gy);
+#endif
     if (x)
         *x = gx;
     if (y)
