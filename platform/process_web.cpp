@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,3 +62,19 @@ bool platform_start_program(const char* target, const char* argument) {
     EM_ASM({ Module.zantoReloadAfterExit(UTF8ToString($0)); }, mode);
     return true;
 }
+
+// The page has no executable file of its own; starting "itself" again is a
+// reload, in the settings mode when that is asked for.
+std::string platform_own_executable() { return {}; }
+
+bool platform_start_self(const std::vector<std::string>& arguments) {
+    bool setup = false;
+    for (const std::string& a : arguments) setup = setup || a == "setup";
+    return platform_start_program(setup ? "setup" : "zanto", nullptr);
+}
+
+bool platform_start_file(const std::string&, const char*) { return false; }
+
+// Screenshots (F12) land in the page's own file system; the browser has no
+// pictures folder to give the program.
+std::string platform_pictures_dir() { return "/zanto/pictures"; }
