@@ -407,6 +407,15 @@ bool platform_present(const uint32_t* pixels, int width, int height)
     }
     platform_draw_frame();
     SDL_RenderPresent(video.renderer);
+#ifdef __EMSCRIPTEN__
+    // The page notes when the reader first sees the magazine (its start-up
+    // benchmark reads it).
+    static bool first_frame = true;
+    if (first_frame) {
+        first_frame = false;
+        EM_ASM({ if (Module.zantoFirstFrame) Module.zantoFirstFrame(); });
+    }
+#endif
     return true;
 }
 

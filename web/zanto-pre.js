@@ -67,6 +67,14 @@ Module.zantoSaveStorage = function (done) {
 // in its mode once the viewer has ended.
 Module.zantoReloadAfterExit = function (mode) { Module.zantoReloadMode = mode; };
 
+// The first frame on the canvas: the time since the page began to load
+// (performance.now() counts from there), for the start-up benchmark.
+Module.zantoFirstFrameAt = null;
+Module.zantoFirstFrame = function () {
+  Module.zantoFirstFrameAt = performance.now();
+  if (typeof document != "undefined") document.body.dataset.zantoFrame = "shown";
+};
+
 Module.print = function (text) { Module.zantoOutput.push(text); console.log(text); };
 Module.printErr = function (text) { Module.zantoOutput.push(text); console.warn(text); };
 
