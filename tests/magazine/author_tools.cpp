@@ -1,7 +1,9 @@
 #include "tests/magazine/author_tools.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,15 +38,19 @@ std::string read_file(const fs::path& path) {
     return s.str();
 }
 
-// Output goes through files, so that the test sees both streams whole.
+// Output goes through files, so that the test sees both streams whole. CTest
+// runs the tests side by side in one folder, each in a process of its own, so
+// the files carry the process's number.
 RunResult run_shell(const std::string& command) {
     static int count = 0;
-    std::string base = "run-" + std::to_string(++count);
+    std::string base = "run-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     int raw = std::system(("( " + command + " ) >" + base + ".out 2>" + base + ".err").c_str());
     RunResult r;
     r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = read_file(base + ".out");
     r.err = read_file(base + ".err");
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
     return r;
 }
 
