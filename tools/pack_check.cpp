@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <jpeglib.h>
@@ -631,25 +632,30 @@ void Checker::check_document(const std::string& name, MarkupFile* file, const st
         link_at_start.clear();
         line_start = false;
     };
+    std::string word_font_name;  // the font the words are measured in, once looked up
+    Sprite* word_font = nullptr;
     const MarkupNode* first_text_before_colour = nullptr;
     const MarkupNode* last_dots = nullptr;  // the DOTS tag opened last
     const MarkupNode* font_tag = nullptr;   // the FONT tag that set the font in force
     for (MarkupNode* n = file->first; n; n = n->next) {
         if (n->type == NODE_TEXT) {
             if (!n->text || !*n->text) continue;
-            Where word = at_node(n);
             item_placed();
             any_text = true;
             if (dots_open) dots_words++;
             if (!colour_set && !text_before_colour) first_text_before_colour = n;
             if (!colour_set) text_before_colour = true;
-            std::string problem;
-            Sprite* font = load_font(font_name, &problem);
+            if (font_name != word_font_name) {  // the font changes seldom; words are many
+                std::string problem;
+                word_font = load_font(font_name, &problem);
+                word_font_name = font_name;
+            }
+            Sprite* font = word_font;
             if (!font) continue;  // reported at the FONT tag
             int width = text_width(font, n->text) + (n->space_after ? font->space_width : 0);
             for (auto& [v, c] : columns)
                 if (width > c.room()) {
-                    error(name, word,
+                    error(name, at_node(n),
                           (pre ? "a preformatted line " : "a word ") + std::to_string(width) +
                               " pixels wide in " + font_name + " is wider than its column (" +
                               std::to_string(c.room()) + " pixels); the viewer leaves it out");
@@ -836,8 +842,12 @@ std::vector<CheckProblem> run_checks() {
     for (const char* required : REQUIRED_FILES)
         if (find_member(required) < 0) c.error("zanto.res", "", std::string("the required file ") + required + " is missing");
 
-    // Parse every screen and document once, as the viewer would.
-    std::map<std::string, MarkupFile*> parsed;
+    // Parse every screen and document once, as the viewer would. A parsed
+    // member is known by its slot: its place in `names` and `files`.
+    std::vector<std::string> names;
+    std::vector<MarkupFile*> files;
+    std::unordered_map<std::string, int> slot_of;
+    auto parsed = [&](const std::string& name) { return files[slot_of.at(name)]; };
     std::vector<std::string> screens, documents;
     for (int i = 0; i < count; i++) {
         std::string name = vdisk_entry(i)->name;
@@ -850,7 +860,9 @@ std::vector<CheckProblem> run_checks() {
         }
         MarkupFile* f = markup_file_new(name.c_str());
         markup_parse(f);
-        parsed[name] = f;
+        slot_of.emplace(name, int(files.size()));
+        names.push_back(name);
+        files.push_back(f);
         (screen ? screens : documents).push_back(name);
         std::string bytes = member_bytes(i);
         if (!bytes.empty()) {
@@ -868,7 +880,7 @@ std::vector<CheckProblem> run_checks() {
     }
     // Sections first, so that links may point forward to any document.
     for (const std::string& d : documents)
-        for (MarkupNode* n = parsed[d]->first; n; n = n->next)
+        for (MarkupNode* n = parsed(d)->first; n; n = n->next)
             if (n->type == NODE_TAG && !std::strcmp(n->text, "SECTION"))
                 for (MarkupAttribute* a = n->attributes; a; a = a->next)
                     if (!std::strcmp(a->name, "NAME") && a->value) c.sections[d].push_back(a->value);
@@ -876,35 +888,49 @@ std::vector<CheckProblem> run_checks() {
     // Links gather the values of the cover and panel settings, which tell
     // cover screens from reading screens; so documents are walked once for
     // their links before the screens are judged.
-    for (const std::string& s : screens) c.check_screen(s, parsed[s]);
+    for (const std::string& s : screens) c.check_screen(s, parsed(s));
 
     // Which documents each screen shows: its start document and what links
     // reach from there; on reading screens also help, music, error and
     // (through the search) every article.
-    std::map<std::string, std::set<Viewport>> shown_in;
+    std::vector<std::set<Viewport>> shown_in(files.size());
     Checker scout;  // a silent pass to learn the cover and panel values
     scout.sections = c.sections;
     for (const std::string& d : documents)
-        for (MarkupNode* n = parsed[d]->first; n; n = n->next)
+        for (MarkupNode* n = parsed(d)->first; n; n = n->next)
             if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
                 for (MarkupAttribute* a = n->attributes; a; a = a->next)
                     if (!std::strcmp(a->name, "NAME") && a->value && contains(a->value, "reg://"))
                         scout.check_target(d, "", a->value, false);
+    // The parsed member a link target opens, or -1 for none.
+    auto resolve = [&](const std::string& target) {
+        if (contains(target, "reg://")) return -1;
+        std::string doc = target.substr(0, target.find('#'));
+        int index = find_member(doc);
+        if (!is_document_name(doc) || index < 0) return -1;
+        auto it = slot_of.find(vdisk_entry(index)->name);
+        return it == slot_of.end() ? -1 : it->second;
+    };
+    // What each parsed member's links open, found once: every reading screen
+    // walks them all.
+    std::vector<std::vector<int>> opens(files.size());
+    for (size_t slot = 0; slot < files.size(); slot++)
+        for (MarkupNode* n = files[slot]->first; n; n = n->next)
+            if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
+                for (MarkupAttribute* a = n->attributes; a; a = a->next)
+                    if (!std::strcmp(a->name, "NAME") && a->value && !quoted(a->value))
+                        if (int to = resolve(a->value); to >= 0) opens[slot].push_back(to);
     for (const std::string& s : screens) {
         const Screen& screen = c.screens[s];
         if (!screen.ok) continue;
         bool setup = s == "setup.sdl";
         bool cover_only = scout.cover_values.count(s) && !scout.panel_values.count(s);
-        std::vector<std::string> queue;
-        std::set<std::string> seen;
-        auto push = [&](const std::string& target) {
-            if (contains(target, "reg://")) return;
-            std::string doc = target.substr(0, target.find('#'));
-            int index = find_member(doc);
-            if (!is_document_name(doc) || index < 0) return;
-            std::string member = vdisk_entry(index)->name;
-            if (parsed.count(member) && seen.insert(member).second) queue.push_back(member);
+        std::vector<int> queue;
+        std::vector<char> seen(files.size());
+        auto push_slot = [&](int slot) {
+            if (slot >= 0 && !seen[slot]) seen[slot] = 1, queue.push_back(slot);
         };
+        auto push = [&](const std::string& target) { push_slot(resolve(target)); };
         push(screen.start_document);
         if (setup) push("setupdef.zml"), push("setuphelp.zml"), push("help.zml");
         if (!setup && !cover_only) {
@@ -913,18 +939,16 @@ std::vector<CheckProblem> run_checks() {
                 if (contains(d, ".zml")) push(d);
         }
         while (!queue.empty()) {
-            std::string d = queue.back();
+            int d = queue.back();
             queue.pop_back();
             shown_in[d].insert(screen.viewport);
-            for (MarkupNode* n = parsed[d]->first; n; n = n->next)
-                if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
-                    for (MarkupAttribute* a = n->attributes; a; a = a->next)
-                        if (!std::strcmp(a->name, "NAME") && a->value && !quoted(a->value)) push(a->value);
+            for (int to : opens[d]) push_slot(to);
         }
     }
     for (const std::string& d : documents) {
-        const auto& set = shown_in[d];
-        c.check_document(d, parsed[d], std::vector<Viewport>(set.begin(), set.end()));
+        const int slot = slot_of.at(d);
+        const auto& set = shown_in[slot];
+        c.check_document(d, files[slot], std::vector<Viewport>(set.begin(), set.end()));
     }
 
     // The cover: the dissolve walks 800 x 600 pixels of plazma.jpg.
@@ -942,17 +966,24 @@ std::vector<CheckProblem> run_checks() {
     if (find_member("font1.bmp") >= 0 && !load_font("font1.bmp", &problem)) c.error("font1.bmp", "", problem);
     if (find_member("dosfont.bmp") >= 0 && !load_font("dosfont.bmp", &problem)) c.error("dosfont.bmp", "", problem);
 
-    for (auto& [name, f] : parsed) markup_file_free(f);
+    for (MarkupFile* f : files) markup_file_free(f);
 
-    // Problems in member order (the archive's own first), then in the order met.
-    std::map<std::string, int> order;
+    // Problems in member order (the archive's own first), then in the order
+    // met. Each problem's place is looked up once, not at every comparison.
+    std::unordered_map<std::string, int> order;
     order["zanto.res"] = -1;
     for (int i = 0; i < count; i++) order.emplace(vdisk_entry(i)->name, i);
-    std::stable_sort(c.problems.begin(), c.problems.end(), [&](const CheckProblem& a, const CheckProblem& b) {
-        int oa = order.count(a.member) ? order[a.member] : count, ob = order.count(b.member) ? order[b.member] : count;
-        return oa < ob;
-    });
-    return c.problems;
+    std::vector<std::pair<int, size_t>> keyed;
+    keyed.reserve(c.problems.size());
+    for (size_t i = 0; i < c.problems.size(); i++) {
+        auto it = order.find(c.problems[i].member);
+        keyed.emplace_back(it == order.end() ? count : it->second, i);
+    }
+    std::sort(keyed.begin(), keyed.end());  // the index breaks ties: stable
+    std::vector<CheckProblem> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& [place, i] : keyed) sorted.push_back(std::move(c.problems[i]));
+    return sorted;
 }
 
 }  // namespace

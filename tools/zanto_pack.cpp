@@ -254,6 +254,39 @@ bool write_atomically(const fs::path& path, const std::string& bytes, std::strin
     return ok;
 }
 
+// Writes a member that extract finds no file for: created new beside
+// nothing (O_EXCL, so a name that appears meanwhile, or a symbolic link, is
+// never written through), half a file removed again on failure. Unpacking
+// into a new folder does one creation a member instead of a temporary file,
+// a mode change and a rename. False with `exists` set when a file of that
+// name is there: the caller replaces it whole the atomic way.
+bool write_new_file(const fs::path& path, const std::string& bytes, std::string& error, bool& exists) {
+    exists = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        done += size_t(n);
+    }
+    bool ok = done == bytes.size();
+    if (!ok) error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
 struct Source {
     std::string name;
     fs::path path;
@@ -420,7 +453,9 @@ int cmd_extract(int argc, char** argv) {
         }
         std::string bytes((const char*)vdisk_member_data(i), e->size);
         std::string error;
-        if (!write_atomically(dir / e->name, bytes, error, false)) {
+        bool exists = false;
+        if (!write_new_file(dir / e->name, bytes, error, exists) &&
+            (!exists || !write_atomically(dir / e->name, bytes, error, false))) {
             fail("extract", escape_controls((dir / e->name).string()) + ": " + error);
             status = 1;
         }

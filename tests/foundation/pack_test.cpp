@@ -207,13 +207,26 @@ TEST_F(Pack, CreateRefusesCharactersCodePage1250CannotHold) {
     EXPECT_EQ(read_file(dir.file("out.res")), "old");
 }
 
+// Members are written new, or replace a file already there whole; a name
+// twice in the archive ends with the later member, as unpacking one by one
+// would. Nothing else is left in the folder.
 TEST_F(Pack, Extract) {
-    dir.write("out.res", archive_image({{"a.zml", "alpha"}, {"empty", ""}, {"b.bin", std::string("\0\xFF", 2)}}));
+    dir.write("out.res", archive_image({{"a.zml", "alpha"},
+                                        {"empty", ""},
+                                        {"b.bin", std::string("\0\xFF", 2)},
+                                        {"twice", "first"},
+                                        {"twice", "second"}}));
+    mkdir("x/y");
+    dir.write("x/y/a.zml", "an older and longer alpha");
     Result r = run({"extract", "out.res", "x/y"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_file(dir.file("x/y/a.zml")), "alpha");
     EXPECT_TRUE(std::filesystem::exists(dir.file("x/y/empty")));
     EXPECT_EQ(read_file(dir.file("x/y/b.bin")), std::string("\0\xFF", 2));
+    EXPECT_EQ(read_file(dir.file("x/y/twice")), "second");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path / "x" / "y")) files++, (void)e;
+    EXPECT_EQ(files, 4);
 }
 
 TEST_F(Pack, ExtractRefusesBadNames) {
