@@ -847,8 +847,9 @@ std::vector<CheckProblem> run_checks() {
     std::vector<std::string> names;
     std::vector<MarkupFile*> files;
     std::unordered_map<std::string, int> slot_of;
-    auto parsed = [&](const std::string& name) { return files[slot_of.at(name)]; };
-    std::vector<std::string> screens, documents;
+    std::vector<int> screens, documents;                   // slots
+    std::vector<std::vector<const char*>> link_targets;   // per slot: its links' unquoted targets
+    std::vector<std::pair<int, const char*>> reg_links;   // documents' reg:// links, in order
     for (int i = 0; i < count; i++) {
         std::string name = vdisk_entry(i)->name;
         bool screen = contains(name, ".sdl"), document = is_document_name(name);
@@ -860,10 +861,31 @@ std::vector<CheckProblem> run_checks() {
         }
         MarkupFile* f = markup_file_new(name.c_str());
         markup_parse(f);
-        slot_of.emplace(name, int(files.size()));
+        const int slot = int(files.size());
+        slot_of.emplace(name, slot);
         names.push_back(name);
         files.push_back(f);
-        (screen ? screens : documents).push_back(name);
+        (screen ? screens : documents).push_back(slot);
+        // One walk while the nodes are fresh in the cache: a document's
+        // sections (gathered before any link is judged, so that links may
+        // point forward to any document), the reg:// links the scout reads
+        // below, and every link's target.
+        std::vector<const char*>& targets = link_targets.emplace_back();
+        for (MarkupNode* n = f->first; n; n = n->next) {
+            if (n->type != NODE_TAG) continue;
+            const bool section = document && !std::strcmp(n->text, "SECTION");
+            const bool link = !std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK");
+            if (!section && !link) continue;
+            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
+                if (std::strcmp(a->name, "NAME") || !a->value) continue;
+                if (section) {
+                    c.sections[name].push_back(a->value);
+                    continue;
+                }
+                if (document && contains(a->value, "reg://")) reg_links.emplace_back(slot, a->value);
+                if (!quoted(a->value)) targets.push_back(a->value);
+            }
+        }
         std::string bytes = member_bytes(i);
         if (!bytes.empty()) {
             unsigned char last = static_cast<unsigned char>(bytes.back());
@@ -878,17 +900,10 @@ std::vector<CheckProblem> run_checks() {
             c.error(name, Where("<>", int64_t(empty)), "an empty tag: after a word it swallows the rest of the file");
         if (document && !c.check_utf8(name, bytes)) c.check_code_page(name, bytes);
     }
-    // Sections first, so that links may point forward to any document.
-    for (const std::string& d : documents)
-        for (MarkupNode* n = parsed(d)->first; n; n = n->next)
-            if (n->type == NODE_TAG && !std::strcmp(n->text, "SECTION"))
-                for (MarkupAttribute* a = n->attributes; a; a = a->next)
-                    if (!std::strcmp(a->name, "NAME") && a->value) c.sections[d].push_back(a->value);
-
     // Links gather the values of the cover and panel settings, which tell
     // cover screens from reading screens; so documents are walked once for
     // their links before the screens are judged.
-    for (const std::string& s : screens) c.check_screen(s, parsed(s));
+    for (int s : screens) c.check_screen(names[s], files[s]);
 
     // Which documents each screen shows: its start document and what links
     // reach from there; on reading screens also help, music, error and
@@ -896,12 +911,7 @@ std::vector<CheckProblem> run_checks() {
     std::vector<std::set<Viewport>> shown_in(files.size());
     Checker scout;  // a silent pass to learn the cover and panel values
     scout.sections = c.sections;
-    for (const std::string& d : documents)
-        for (MarkupNode* n = parsed(d)->first; n; n = n->next)
-            if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
-                for (MarkupAttribute* a = n->attributes; a; a = a->next)
-                    if (!std::strcmp(a->name, "NAME") && a->value && contains(a->value, "reg://"))
-                        scout.check_target(d, "", a->value, false);
+    for (const auto& [d, value] : reg_links) scout.check_target(names[d], "", value, false);
     // The parsed member a link target opens, or -1 for none.
     auto resolve = [&](const std::string& target) {
         if (contains(target, "reg://")) return -1;
@@ -915,12 +925,15 @@ std::vector<CheckProblem> run_checks() {
     // walks them all.
     std::vector<std::vector<int>> opens(files.size());
     for (size_t slot = 0; slot < files.size(); slot++)
-        for (MarkupNode* n = files[slot]->first; n; n = n->next)
-            if (n->type == NODE_TAG && (!std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK")))
-                for (MarkupAttribute* a = n->attributes; a; a = a->next)
-                    if (!std::strcmp(a->name, "NAME") && a->value && !quoted(a->value))
-                        if (int to = resolve(a->value); to >= 0) opens[slot].push_back(to);
-    for (const std::string& s : screens) {
+        for (const char* target : link_targets[slot])
+            if (int to = resolve(target); to >= 0) opens[slot].push_back(to);
+    // Where every article's own name leads (itself, as a rule), for the
+    // reading screens, each of which shows them all.
+    std::vector<int> articles;
+    for (int d : documents)
+        if (contains(names[d], ".zml")) articles.push_back(resolve(names[d]));
+    for (int screen_slot : screens) {
+        const std::string& s = names[screen_slot];
         const Screen& screen = c.screens[s];
         if (!screen.ok) continue;
         bool setup = s == "setup.sdl";
@@ -935,8 +948,7 @@ std::vector<CheckProblem> run_checks() {
         if (setup) push("setupdef.zml"), push("setuphelp.zml"), push("help.zml");
         if (!setup && !cover_only) {
             push("help.zml"), push("music.zml"), push("error.zml");
-            for (const std::string& d : documents)
-                if (contains(d, ".zml")) push(d);
+            for (int d : articles) push_slot(d);
         }
         while (!queue.empty()) {
             int d = queue.back();
@@ -945,10 +957,9 @@ std::vector<CheckProblem> run_checks() {
             for (int to : opens[d]) push_slot(to);
         }
     }
-    for (const std::string& d : documents) {
-        const int slot = slot_of.at(d);
-        const auto& set = shown_in[slot];
-        c.check_document(d, files[slot], std::vector<Viewport>(set.begin(), set.end()));
+    for (int d : documents) {
+        const auto& set = shown_in[d];
+        c.check_document(names[d], files[d], std::vector<Viewport>(set.begin(), set.end()));
     }
 
     // The cover: the dissolve walks 800 x 600 pixels of plazma.jpg.
