@@ -2,9 +2,10 @@
 // the first input byte chooses), then walks the node list and checks what every
 // consumer relies on: texts and attribute names are present and tokens stay
 // within the token buffer. The fast tokenizer must give the list the
-// character-by-character way gives, and markup_scan the same nodes in the
-// same order (a text node's space_after may only still turn to 1 later), each
-// node placed at the same offset in the file.
+// character-by-character way gives, markup_parse_each exactly the list node
+// by node, and markup_scan the same nodes in the same order (a text node's
+// space_after may only still turn to 1 later), each node placed at the same
+// offset in the file.
 #include <unistd.h>
 
 #include <cstdint>
@@ -82,6 +83,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string fast = markup_dump(file);
     Scanned scanned{file->first};
     if (markup_scan(name.c_str(), check_scanned, &scanned) != 1 || scanned.expected) std::abort();
+    // Node by node, the list itself: every field of the dump and the place.
+    struct Each {
+        const MarkupNode* expected;
+        std::string dump;
+    } each{file->first, {}};
+    auto check_each = [](const MarkupNode* node, void* context) {
+        Each& e = *static_cast<Each*>(context);
+        if (!e.expected || node->next || node->source_offset != e.expected->source_offset) std::abort();
+        e.dump.clear();
+        markup_dump_node(node, e.dump);
+        std::string want;
+        markup_dump_node(e.expected, want);
+        if (e.dump != want) std::abort();
+        e.expected = e.expected->next;
+        return false;
+    };
+    if (markup_parse_each(name.c_str(), check_each, &each) != 1 || each.expected) std::abort();
     markup_fast_tokenizer = false;
     MarkupFile* slow = markup_file_new(name.c_str());
     if (!markup_parse(slow)) std::abort();

@@ -23,11 +23,15 @@
 //
 // markup_scan runs the same tokenizer but hands each node to a visitor and
 // forgets it, for the search, which walks every article once and keeps
-// nothing of it.
+// nothing of it. markup_parse_each hands over the nodes of the list itself,
+// each once it is final, keeping only the few since the last word.
 #include "markup/markup.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -60,11 +64,17 @@ inline int source_getc(Source& s) {
 
 inline bool source_eof(const Source& s) { return s.host ? s.host_eof : s.pos >= s.size; }
 
-// Reads a real file to its end. False when memory runs out.
+// Reads a real file to its end. False when memory runs out. The buffer is
+// made the file's size (and a byte to see its end) at once, so that a big
+// file is not copied from buffer to doubled buffer on the way in.
 bool read_host_file(VFile* f, std::vector<unsigned char>& out) {
     try {
         size_t used = 0;
-        out.resize(65536);
+        size_t first = 65536;
+        struct stat st;
+        if (f->host_file && fstat(fileno(f->host_file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+            first = size_t(st.st_size) + 1;
+        out.resize(first);
         for (;;) {
             if (used == out.size()) out.resize(out.size() * 2);
             int got = vfile_read(out.data() + used, 1, int(out.size() - used), f);
@@ -692,6 +702,58 @@ struct ScanSink {
     bool done(MarkupNode* n) { return visit(n, context); }
 };
 
+// Hands each node of the list a parse makes to a visitor once the node is
+// final. A word's space_after may still be set by a blank after the tags
+// that follow it, so the nodes from the last word on are held until the next
+// word is made or the file ends; nothing older is kept. A node's attributes
+// sit in one pool in node order, so the oldest node's are at its front.
+struct EachSink {
+    struct Held {
+        MarkupNode node;
+        std::vector<char> bytes;
+        size_t attributes = 0;
+    };
+    MarkupVisitor visit;
+    void* context;
+    std::deque<Held> held;
+    std::deque<MarkupAttribute> pool;
+    bool stopped = false;
+
+    MarkupNode* node(const char* tok, int len, bool = false) {
+        try {
+            Held& h = held.emplace_back();
+            h.bytes.assign(tok, tok + len);
+            h.bytes.push_back(0);
+            h.node.text = h.node.buffer = h.bytes.data();
+            return &h.node;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    MarkupAttribute* attribute(MarkupNode* n) {
+        try {
+            pool.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        held.back().attributes++;  // the node being split is the newest
+        link_last_attribute(n, &pool.back());
+        return &pool.back();
+    }
+    // Visits and forgets the held nodes but the newest `keep`; true when
+    // the visitor asked to stop.
+    bool release(size_t keep) {
+        while (!stopped && held.size() > keep) {
+            Held& h = held.front();
+            if (visit(&h.node, context)) stopped = true;
+            for (size_t k = 0; k < h.attributes; ++k) pool.pop_front();
+            held.pop_front();
+        }
+        return stopped;
+    }
+    bool done(MarkupNode* n) { return n->type == NODE_TEXT && release(1); }
+};
+
 // Runs the tokenizer over bytes already in memory into `sink`. `member`:
 // the bytes are an archive member's (member end-of-file rules, and `wanted`
 // sees them first); else a real file's, read to its end.
@@ -801,6 +863,15 @@ int markup_parse_bytes(MarkupFile* file, const char* bytes, size_t size) {
     if (!file || !make_arena(file)) return 0;
     ListSink sink{file};
     return run_bytes(reinterpret_cast<const unsigned char*>(bytes), size, true, sink, nullptr, nullptr) ? 1 : 0;
+}
+
+int markup_parse_each(const char* name, MarkupVisitor visit, void* context) {
+    if (!name || !visit) return 0;
+    EachSink sink{visit, context, {}, {}, false};
+    bool ok = false;
+    if (!run_parse(name, sink, &ok)) return 0;
+    sink.release(0);
+    return 1;
 }
 
 int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {

@@ -133,6 +133,13 @@ int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupByte
 // member.
 int markup_scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted = nullptr);
 
+// The nodes markup_parse makes of the file `name`, handed to `visit` one by
+// one in list order, each as it will stay in the list (its space_after
+// settled), without keeping the list: only the nodes since the last word are
+// held at a time. A node is valid during its call only; its `next` is null.
+// Stops when `visit` returns true. 1 when the file was opened, 0 when not.
+int markup_parse_each(const char* name, MarkupVisitor visit, void* context);
+
 // True (the default): running text is tokenized many bytes at a time.
 // False: every byte goes through the character reader and the delimiter
 // test one by one, the reference the tests hold the fast way against.
@@ -148,4 +155,6 @@ const char* markup_attribute_value(const MarkupNode* node, const char* name);
 // null, " = " and the quoted value. In quotes a byte 0x20..0x7E stands as
 // itself except '"' and '\' (written \" and \\); any other byte is \xHH.
 std::string markup_dump(const MarkupFile* file);
+// One node's lines of that form, appended to `out`.
+void markup_dump_node(const MarkupNode* node, std::string& out);
 std::string markup_quote(const char* text);

@@ -23,26 +23,28 @@ std::string markup_quote(const char* text) {
     return out;
 }
 
+void markup_dump_node(const MarkupNode* n, std::string& out) {
+    char letter = '?';
+    switch (n->kind) {
+    case KIND_WORD: letter = 'W'; break;
+    case KIND_PRE_LINE: letter = 'L'; break;
+    case KIND_OPEN: letter = 'O'; break;
+    case KIND_CLOSE: letter = 'C'; break;
+    }
+    out += letter;
+    out += " sa=" + std::to_string(n->space_after) + " lb=" + std::to_string(n->line_break) + " ";
+    out += markup_quote(n->text);
+    out += '\n';
+    for (const MarkupAttribute* a = n->attributes; a; a = a->next) {
+        out += "  A " + markup_quote(a->name);
+        if (a->value) out += " = " + markup_quote(a->value);
+        out += '\n';
+    }
+}
+
 std::string markup_dump(const MarkupFile* file) {
     std::string out;
     if (!file) return out;
-    for (const MarkupNode* n = file->first; n; n = n->next) {
-        char letter = '?';
-        switch (n->kind) {
-        case KIND_WORD: letter = 'W'; break;
-        case KIND_PRE_LINE: letter = 'L'; break;
-        case KIND_OPEN: letter = 'O'; break;
-        case KIND_CLOSE: letter = 'C'; break;
-        }
-        out += letter;
-        out += " sa=" + std::to_string(n->space_after) + " lb=" + std::to_string(n->line_break) + " ";
-        out += markup_quote(n->text);
-        out += '\n';
-        for (const MarkupAttribute* a = n->attributes; a; a = a->next) {
-            out += "  A " + markup_quote(a->name);
-            if (a->value) out += " = " + markup_quote(a->value);
-            out += '\n';
-        }
-    }
+    for (const MarkupNode* n = file->first; n; n = n->next) markup_dump_node(n, out);
     return out;
 }

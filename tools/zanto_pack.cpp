@@ -486,12 +486,24 @@ int cmd_parse(int argc, char** argv) {
     if (wants_help(argc, argv)) return std::fputs(parse_help, stdout), 0;
     if (argc != 2 && argc != 3) return usage_error("parse", "needs a name and at most one archive", parse_help);
     if (argc == 3 && !mount_or_say("parse", argv[2])) return 1;
-    MarkupFile* file = markup_file_new(argv[1]);
-    int ok = file && markup_parse(file);
-    if (ok) std::fputs(markup_dump(file).c_str(), stdout);
-    markup_file_free(file);
+    // The nodes are printed as the parse makes them: a file of any size
+    // takes a few kilobytes, not its whole node list.
+    std::string out;
+    auto print = [](const MarkupNode* node, void* context) {
+        std::string& out = *static_cast<std::string*>(context);
+        markup_dump_node(node, out);
+        if (out.size() >= 64 * 1024) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+        return false;
+    };
+    const int ok = markup_parse_each(argv[1], print, &out);
+    std::fwrite(out.data(), 1, out.size(), stdout);
     vdisk_unmount();
     if (!ok) return fail("parse", std::string(argv[1]) + ": cannot open it");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail("parse", std::string("cannot write the nodes: ") + std::strerror(errno));
     return 0;
 }
 

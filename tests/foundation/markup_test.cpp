@@ -476,6 +476,34 @@ TEST_F(Parser, ScanMatchesParse) {
     }
 }
 
+// The list handed over node by node gives the list itself, line for line
+// (space_after included), with either tokenizer, from members and real
+// files; it stops when asked.
+TEST_F(Parser, ParseEachGivesTheListItself) {
+    std::mt19937 rng(56);
+    std::vector<std::pair<std::string, Source>> docs;
+    for (const ParseCase& c : cases) docs.push_back({c.bytes, c.source});
+    for (int round = 0; round < 150; ++round) docs.push_back({random_document(rng), round % 2 ? MEMBER : REAL_FILE});
+    docs.push_back({"a <b> <i>  c", MEMBER});  // the blank after two tags counts for "a"
+    for (bool fast : {true, false}) {
+        for (const auto& [bytes, source] : docs) {
+            std::string list = parse(bytes, source);
+            std::string name = source == MEMBER ? "doc.zml" : dir.file("doc.zml");
+            markup_fast_tokenizer = fast;
+            ScanRecord r;
+            EXPECT_EQ(markup_parse_each(name.c_str(), record_node, &r), 1);
+            markup_fast_tokenizer = true;
+            EXPECT_EQ(r.dump, list) << (fast ? "fast" : "plain");
+        }
+    }
+    parse("one two three four", MEMBER);
+    ScanRecord r;
+    r.stop_after = 2;
+    EXPECT_EQ(markup_parse_each("doc.zml", record_node, &r), 1);
+    EXPECT_EQ(r.dump, "W sa=1 lb=0 \"one\"\nW sa=1 lb=0 \"two\"\n");
+    EXPECT_EQ(markup_parse_each("none.zml", record_node, &r), 0);
+}
+
 TEST_F(Parser, ScanStopsAndChecksBytes) {
     parse("one two three four", MEMBER);
     ScanRecord r;
