@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -107,7 +108,35 @@ void detect_encoding(const unsigned char* bytes, size_t size, unsigned char tabl
     // Only bytes 0x86 and above are counted below, so runs of ASCII bytes
     // are passed over 32 or 8 at a time.
     size_t counts[256] = {};
+    size_t sums[3] = {};  // the letters of each row met
     size_t k = 0;
+#if defined(__SSE2__)
+    // The fast way looks only at the bytes with the high bit set, found 32
+    // at a time (a Polish text has one in every few bytes, and no block is
+    // without), and adds up the three rows at once: spread[b] has bit 0, 21
+    // and 42 set when b is a letter of row 0, 1 and 2. A 64 KiB stretch adds
+    // at most 65,536 to a field, well within its 21 bits.
+    if (markup_fast_tokenizer) {
+        static const std::array<uint64_t, 256> spread = [] {
+            std::array<uint64_t, 256> t{};
+            for (int row = 0; row < 3; ++row)
+                for (unsigned char code : encoding_rows[row]) t[code] |= uint64_t(1) << (21 * row);
+            return t;
+        }();
+        constexpr uint64_t field = (uint64_t(1) << 21) - 1;
+        while (k + 32 <= size) {
+            const size_t stretch_end = k + std::min<size_t>(size - k, 65536);
+            uint64_t tally = 0;
+            for (; k + 32 <= stretch_end; k += 32) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k + 16));
+                uint32_t high = uint32_t(_mm_movemask_epi8(a)) | uint32_t(_mm_movemask_epi8(b)) << 16;
+                for (; high; high &= high - 1) tally += spread[bytes[k + unsigned(__builtin_ctz(high))]];
+            }
+            for (int row = 0; row < 3; ++row) sums[row] += (tally >> (21 * row)) & field;
+        }
+    }
+#endif
     for (; k + 32 <= size; k += 32) {
         uint64_t w[4];
         std::memcpy(w, bytes + k, 32);
@@ -121,14 +150,14 @@ void detect_encoding(const unsigned char* bytes, size_t size, unsigned char tabl
         for (int j = 0; j < 8; ++j) counts[bytes[k + j]]++;
     }
     for (; k < size; ++k) counts[bytes[k]]++;
+    for (int row = 0; row < 3; ++row)
+        for (unsigned char code : encoding_rows[row]) sums[row] += counts[code];
     int best = -1;
     size_t best_sum = 0;
     for (int row = 0; row < 3; ++row) {
-        size_t sum = 0;
-        for (unsigned char code : encoding_rows[row]) sum += counts[code];
-        if (sum > best_sum) {
+        if (sums[row] > best_sum) {
             best = row;
-            best_sum = sum;
+            best_sum = sums[row];
         }
     }
     for (int b = 0; b < 256; ++b) table[b] = (unsigned char)b;
@@ -783,15 +812,20 @@ void find_fault(const Tokenizer& t, MarkupFault* fault) {
         fault->reason = "the tag opened here has no '>': all the rest of the file is taken for it";
 }
 
+// `convert` false takes the bytes as they are, without the code page
+// conversion (see markup_scan_member_unconverted).
 template <class Sink>
 bool run_bytes(const unsigned char* bytes, size_t size, bool member, Sink& sink, MarkupBytesCheck wanted,
-               void* context, MarkupFault* fault = nullptr) {
+               void* context, MarkupFault* fault = nullptr, bool convert = true) {
     Tokenizer t;
     t.src.bytes = bytes;
     t.src.size = size;
     t.src.host = !member;
     if (member && wanted && !wanted(bytes, size, context)) return true;
-    detect_encoding(t.src.bytes, t.src.size, t.convert);
+    if (convert)
+        detect_encoding(t.src.bytes, t.src.size, t.convert);
+    else
+        for (int b = 0; b < 256; ++b) t.convert[b] = (unsigned char)b;
     t.identity = true;
     for (int b = 0; b < 256; ++b)
         if (t.convert[b] != b) t.identity = false;
@@ -881,15 +915,33 @@ int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupByte
     return run_parse(name, sink, &ok, wanted, context);
 }
 
-int markup_scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {
+namespace {
+
+int scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted, bool convert) {
     const DirectoryEntry* entry = vdisk_entry(index);
     if (!entry || !visit) return 0;
     // The size as vfile_open gives it to a member handle (an int), so the
     // bytes walked are those markup_scan would walk for the same member.
     const int size = int(entry->size);
     ScanSink sink{visit, context, MarkupNode{}, {}, 0};
-    run_bytes(vdisk_member_data(index), size > 0 ? size_t(size) : 0, true, sink, wanted, context);
+    run_bytes(vdisk_member_data(index), size > 0 ? size_t(size) : 0, true, sink, wanted, context, nullptr, convert);
     return 1;
+}
+
+}  // namespace
+
+int markup_scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {
+    return scan_member(index, visit, context, wanted, true);
+}
+
+int markup_scan_member_unconverted(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted) {
+    return scan_member(index, visit, context, wanted, false);
+}
+
+void markup_member_conversion(int index, unsigned char table[256]) {
+    const DirectoryEntry* entry = vdisk_entry(index);
+    const int size = entry ? int(entry->size) : 0;
+    detect_encoding(entry ? vdisk_member_data(index) : nullptr, size > 0 ? size_t(size) : 0, table);
 }
 
 MarkupNode* markup_node_append(MarkupFile* file) {

@@ -132,6 +132,17 @@ int markup_scan(const char* name, MarkupVisitor visit, void* context, MarkupByte
 // begins with it, which may be an earlier one). 0 when there is no such
 // member.
 int markup_scan_member(int index, MarkupVisitor visit, void* context, MarkupBytesCheck wanted = nullptr);
+// markup_scan_member with the member's bytes taken as they are, without the
+// code page conversion the parser chooses for the file, which looks at every
+// byte of it. The conversion turns letters of code pages 852 and Mazovia
+// into the same letters of 1250 and changes no other byte (no ASCII byte, no
+// delimiter, not 0xFF), so the nodes are the same ones, and a byte of them
+// differs only where the conversion would have changed it: a caller that
+// looks only at ASCII gets the same answers. markup_member_conversion gives
+// the conversion for what the caller keeps (table[b] is what byte b becomes).
+int markup_scan_member_unconverted(int index, MarkupVisitor visit, void* context,
+                                   MarkupBytesCheck wanted = nullptr);
+void markup_member_conversion(int index, unsigned char table[256]);
 
 // The nodes markup_parse makes of the file `name`, handed to `visit` one by
 // one in list order, each as it will stay in the list (its space_after

@@ -21,6 +21,7 @@
 SearchState search_state;
 
 bool search_skip_by_raw_bytes = true;
+bool search_ascii_without_conversion = true;
 bool search_by_directory_index = true;
 
 const char SEARCH_HIDDEN_WORD[] = "quiet nooks";
@@ -327,6 +328,7 @@ void search_reset() {
     search_state = SearchState{};
     search_skip_by_raw_bytes = true;
     search_by_directory_index = true;
+    search_ascii_without_conversion = true;
 }
 
 void search_articles(const char* text, int author, int content, int whole) {
@@ -359,6 +361,15 @@ void search_articles(const char* text, int author, int content, int whole) {
         }
         RawPattern raw;
         bool filter = search_skip_by_raw_bytes && make_raw_pattern(wanted, &raw);
+        // A text of ASCII alone hits the same words whether an article's
+        // Polish letters are converted from 852 or Mazovia or not (the
+        // conversion touches no ASCII byte, and the comparison folds only
+        // ASCII letters), so the articles are scanned as they are, which
+        // spares looking at every byte of each to choose its code page.
+        // Only the title of a hit is converted, as the parse would have.
+        const bool unconverted =
+            search_ascii_without_conversion &&
+            std::all_of(wanted.begin(), wanted.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         int count = vdisk_entry_count();
         for (int i = 0; i < count; ++i) {
             const DirectoryEntry* entry = vdisk_entry(i);
@@ -372,10 +383,22 @@ void search_articles(const char* text, int author, int content, int whole) {
             // Opening the article by its name would take the first member
             // whose name begins with it (an earlier "A.ZML" for "a.zml"): the
             // archive's name index finds that member at once.
-            if (search_by_directory_index)
-                markup_scan_member(vdisk_find(entry->name), walk_node, &walk, may_hit);
-            else
+            if (search_by_directory_index) {
+                const int index = vdisk_find(entry->name);
+                if (!unconverted) {
+                    markup_scan_member(index, walk_node, &walk, may_hit);
+                } else {
+                    markup_scan_member_unconverted(index, walk_node, &walk, may_hit);
+                    if (walk.hit && std::any_of(walk.title.begin(), walk.title.end(),
+                                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+                        unsigned char table[256];
+                        markup_member_conversion(index, table);
+                        for (char& c : walk.title) c = char(table[static_cast<unsigned char>(c)]);
+                    }
+                }
+            } else {
                 markup_scan(entry->name, walk_node, &walk, may_hit);
+            }
             if (walk.hit) {
                 search_state.search_labels.push_back(utf8_from_cp1250(walk.has_title ? walk.title.c_str() : entry->name));
                 search_state.results.push_back(entry->name);

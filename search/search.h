@@ -37,6 +37,11 @@ extern bool search_skip_by_raw_bytes;
 // by name one by one (the result is the same; tests turn this off to
 // compare). Default true.
 extern bool search_by_directory_index;
+// With the directory index, a search text of ASCII alone scans the articles
+// without their code page conversion, which cannot change whether it hits;
+// the title of a hit is converted (the result is the same; tests turn this
+// off to compare). Default true.
+extern bool search_ascii_without_conversion;
 
 // Runs a search for `text` (UTF-8, as typed) and fills the result list.
 // The text is turned into code page 1250, the articles' encoding; a text

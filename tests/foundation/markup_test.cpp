@@ -476,6 +476,34 @@ TEST_F(Parser, ScanMatchesParse) {
     }
 }
 
+// The code page is told by counting the Polish letters of 852, Mazovia and
+// 1250 over the whole file; the fast way counts only the bytes with the high
+// bit set. Files where the three compete closely, of every length around the
+// 32-byte blocks, convert alike both ways.
+TEST_F(Parser, CodePageTallyAlikeBothWays) {
+    static const char* letters[] = {
+        "\xA5\x86", "\xA4\xA8", "\xE4",  // 852
+        "\x86\x8D", "\x8F\x95", "\xA4",  // Mazovia
+        "\xB9\xEA", "\xA5\xC6", "\xF1",  // 1250
+    };
+    std::mt19937 rng(78);
+    for (int round = 0; round < 300; ++round) {
+        std::string doc;
+        const size_t length = rng() % 200;
+        while (doc.size() < length) {
+            if (rng() % 3 == 0)
+                doc += letters[rng() % std::size(letters)];
+            else
+                doc += rng() % 5 ? std::string(1, char('a' + rng() % 26)) : std::string(" ");
+        }
+        doc += ' ';
+        std::string path = dir.write("zanto.res", fixture::archive({{"doc.zml", doc}}));
+        ASSERT_EQ(vdisk_mount(path.c_str()), 1);
+        EXPECT_EQ(parse_with(true, "doc.zml"), parse_with(false, "doc.zml")) << "round " << round;
+        vdisk_unmount();
+    }
+}
+
 // The list handed over node by node gives the list itself, line for line
 // (space_after included), with either tokenizer, from members and real
 // files; it stops when asked.

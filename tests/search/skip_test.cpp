@@ -139,6 +139,40 @@ TEST(SearchShortcuts, SameResultsOnCollidingNames) {
     }
 }
 
+// Titles and words with Polish letters in each of the three code pages (the
+// article's majority decides how they are converted), searched for ASCII
+// texts without the conversion and for others with it: the titles listed
+// and the hits are those of the plain way.
+TEST(SearchShortcuts, AsciiTextsWithoutConversionListConvertedTitles) {
+    static const char* const titled[] = {
+        "<TITLE NAME=\"\xA4b a\">", "<TITLE NAME=\"\x8F\x86 ab\">", "<TITLE NAME=\"\xA5\xB9\">",
+        "<TITLE NAME=x\x9Dy>", "<AUTHOR NAME=\"\xA8a Lis\">", "\xA4\xA8\xA5 ", "\x8F\x95\x90 ", "\xB9\xEA\xA3 ",
+    };
+    static const char* const texts[] = {"a", "b", "ab", "Lis", "x", "b a", "ą", "Ą", "ę"};
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<fixture::Member> members;
+        for (int i = 0; i < 16; ++i) {
+            std::string bytes;
+            for (int k = 0; k < 12; ++k)
+                bytes += rng() % 2 ? std::string(titled[rng() % std::size(titled)]) : random_text(rng, 2);
+            members.push_back({"t" + std::to_string(i) + ".zml", bytes});
+        }
+        fixture::MountedArchive archive(members);
+        ASSERT_TRUE(archive.mounted);
+        for (const char* text : texts)
+            for (int author = 0; author < 2; ++author)
+                for (int whole = 0; whole < 3; ++whole) {
+                    Outcome plain = run(text, author, 1, whole, false, false);
+                    for (bool without : {true, false}) {
+                        search_ascii_without_conversion = without;
+                        EXPECT_EQ(run(text, author, 1, whole, true, true), plain)
+                            << "round " << round << " '" << text << "' " << author << whole << " " << without;
+                    }
+                }
+    }
+}
+
 // The member an article's name opens decides what is searched: a table of
 // directories and what a search finds there, by name and by index alike.
 TEST(SearchShortcuts, NameOpensTheFirstMemberItBegins) {
