@@ -842,14 +842,45 @@ std::vector<CheckProblem> run_checks() {
     for (const char* required : REQUIRED_FILES)
         if (find_member(required) < 0) c.error("zanto.res", "", std::string("the required file ") + required + " is missing");
 
-    // Parse every screen and document once, as the viewer would. A parsed
-    // member is known by its slot: its place in `names` and `files`.
+    // Every screen and document, read as the viewer reads it; a member is
+    // known by its slot: its place in `names` and `files`. Screens are parsed
+    // and kept (there are few); documents are scanned here for what links
+    // need, and parsed again one at a time when they are judged, so that a
+    // magazine of any size is checked in little memory.
     std::vector<std::string> names;
-    std::vector<MarkupFile*> files;
-    std::unordered_map<std::string, int> slot_of;
-    std::vector<int> screens, documents;                   // slots
-    std::vector<std::vector<const char*>> link_targets;   // per slot: its links' unquoted targets
-    std::vector<std::pair<int, const char*>> reg_links;   // documents' reg:// links, in order
+    std::vector<MarkupFile*> files;  // the parsed screens; null for documents
+    std::vector<int> slot_of(size_t(std::max(count, 0)), -1);  // per member: its slot, or -1
+    std::vector<int> screens, documents;                        // slots
+    std::vector<std::vector<std::string>> link_targets;        // per slot: its links' unquoted targets
+    std::vector<std::pair<int, std::string>> reg_links;        // documents' reg:// links, in order
+    // What one node adds: a document's sections (gathered before any link is
+    // judged, so that links may point forward to any document), the reg://
+    // links the scout reads below, and every link's target.
+    struct Gather {
+        Checker* c;
+        const std::string* name;
+        int slot;
+        bool document;
+        std::vector<std::string>* targets;
+        std::vector<std::pair<int, std::string>>* reg_links;
+    };
+    auto gather = [](const MarkupNode* n, void* context) {
+        const Gather& g = *static_cast<const Gather*>(context);
+        if (n->type != NODE_TAG) return false;
+        const bool section = g.document && !std::strcmp(n->text, "SECTION");
+        const bool link = !std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK");
+        if (!section && !link) return false;
+        for (const MarkupAttribute* a = n->attributes; a; a = a->next) {
+            if (std::strcmp(a->name, "NAME") || !a->value) continue;
+            if (section) {
+                g.c->sections[*g.name].push_back(a->value);
+                continue;
+            }
+            if (g.document && contains(a->value, "reg://")) g.reg_links->emplace_back(g.slot, a->value);
+            if (!quoted(a->value)) g.targets->push_back(a->value);
+        }
+        return false;
+    };
     for (int i = 0; i < count; i++) {
         std::string name = vdisk_entry(i)->name;
         bool screen = contains(name, ".sdl"), document = is_document_name(name);
@@ -859,33 +890,22 @@ std::vector<CheckProblem> run_checks() {
                                     std::string(vdisk_entry(find_member(name))->name) + " matches its name first");
             continue;
         }
-        MarkupFile* f = markup_file_new(name.c_str());
-        markup_parse(f);
-        const int slot = int(files.size());
-        slot_of.emplace(name, slot);
+        const int slot = int(names.size());
+        slot_of[size_t(i)] = slot;
         names.push_back(name);
-        files.push_back(f);
         (screen ? screens : documents).push_back(slot);
-        // One walk while the nodes are fresh in the cache: a document's
-        // sections (gathered before any link is judged, so that links may
-        // point forward to any document), the reg:// links the scout reads
-        // below, and every link's target.
-        std::vector<const char*>& targets = link_targets.emplace_back();
-        for (MarkupNode* n = f->first; n; n = n->next) {
-            if (n->type != NODE_TAG) continue;
-            const bool section = document && !std::strcmp(n->text, "SECTION");
-            const bool link = !std::strcmp(n->text, "LINK") || !std::strcmp(n->text, "IMMLINK");
-            if (!section && !link) continue;
-            for (MarkupAttribute* a = n->attributes; a; a = a->next) {
-                if (std::strcmp(a->name, "NAME") || !a->value) continue;
-                if (section) {
-                    c.sections[name].push_back(a->value);
-                    continue;
-                }
-                if (document && contains(a->value, "reg://")) reg_links.emplace_back(slot, a->value);
-                if (!quoted(a->value)) targets.push_back(a->value);
-            }
+        Gather g{&c, &names.back(), slot, document, &link_targets.emplace_back(), &reg_links};
+        MarkupFile* f = nullptr;
+        if (screen) {
+            f = markup_file_new(name.c_str());
+            markup_parse(f);
+            for (const MarkupNode* n = f->first; n; n = n->next) gather(n, &g);
+        } else {
+            // The scan makes the nodes the parse makes (the space after a
+            // word aside, which no link depends on).
+            markup_scan(name.c_str(), gather, &g);
         }
+        files.push_back(f);
         std::string bytes = member_bytes(i);
         if (!bytes.empty()) {
             unsigned char last = static_cast<unsigned char>(bytes.back());
@@ -918,14 +938,15 @@ std::vector<CheckProblem> run_checks() {
         std::string doc = target.substr(0, target.find('#'));
         int index = find_member(doc);
         if (!is_document_name(doc) || index < 0) return -1;
-        auto it = slot_of.find(vdisk_entry(index)->name);
-        return it == slot_of.end() ? -1 : it->second;
+        // The member a name opens is the first that begins with it, so a
+        // parsed member of the same name would be that very member.
+        return slot_of[size_t(index)];
     };
     // What each parsed member's links open, found once: every reading screen
     // walks them all.
     std::vector<std::vector<int>> opens(files.size());
     for (size_t slot = 0; slot < files.size(); slot++)
-        for (const char* target : link_targets[slot])
+        for (const std::string& target : link_targets[slot])
             if (int to = resolve(target); to >= 0) opens[slot].push_back(to);
     // Where every article's own name leads (itself, as a rule), for the
     // reading screens, each of which shows them all.
@@ -959,7 +980,10 @@ std::vector<CheckProblem> run_checks() {
     }
     for (int d : documents) {
         const auto& set = shown_in[d];
-        c.check_document(names[d], files[d], std::vector<Viewport>(set.begin(), set.end()));
+        MarkupFile* f = markup_file_new(names[d].c_str());
+        markup_parse(f);
+        c.check_document(names[d], f, std::vector<Viewport>(set.begin(), set.end()));
+        markup_file_free(f);
     }
 
     // The cover: the dissolve walks 800 x 600 pixels of plazma.jpg.
@@ -977,7 +1001,8 @@ std::vector<CheckProblem> run_checks() {
     if (find_member("font1.bmp") >= 0 && !load_font("font1.bmp", &problem)) c.error("font1.bmp", "", problem);
     if (find_member("dosfont.bmp") >= 0 && !load_font("dosfont.bmp", &problem)) c.error("dosfont.bmp", "", problem);
 
-    for (MarkupFile* f : files) markup_file_free(f);
+    for (MarkupFile* f : files)
+        if (f) markup_file_free(f);
 
     // Problems in member order (the archive's own first), then in the order
     // met. Each problem's place is looked up once, not at every comparison.
