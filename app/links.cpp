@@ -240,7 +240,15 @@ int dispatch(const char* target, Asker asker) {
 
     // 4. Document.
     if (contains(name, ".zml") || contains(name, ".hdp")) {
-        if (!visited_contains(name)) visited_add(name);
+        if (!visited_contains(name)) {
+            visited_add(name);
+            // A run that may end without its shutdown (a browser page closed
+            // or reloaded) keeps each name as it is read.
+            if (platform_ends_unannounced() && !viewer.history_log_unreadable) {
+                history_log_write(viewer.history_path);
+                platform_keep_files();
+            }
+        }
         int k = has_section ? -1 : history_find(name);
         if (k >= 0)
             show_again(k);

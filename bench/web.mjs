@@ -17,15 +17,20 @@ const puppeteer = require("puppeteer-core");
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // The desktop viewer: from its start to its first `state` line, which it
-// prints once the settings screen's first frame is presented.
-async function nativeFirstFrame() {
+// prints once the settings screen's first frame is presented. With `display`
+// in a window on that X display (as a reader starts it: the window and its
+// renderer made, the frame shown), else on SDL's dummy driver (no window at
+// all).
+async function nativeFirstFrame(display) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "zanto-web-bench-"));
   fs.copyFileSync(magazine, path.join(work, "zanto.res"));
   fs.writeFileSync(path.join(work, "s.txt"), "state\n");
   const start = process.hrtime.bigint();
   const child = spawn(nativeZanto, ["--script", "s.txt", "setup"], {
     cwd: work,
-    env: { ...process.env, ZANTO_CONFIG_DIR: path.join(work, "config"), SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy" },
+    env: display
+      ? { ...process.env, ZANTO_CONFIG_DIR: path.join(work, "config"), DISPLAY: display, SDL_AUDIODRIVER: "dummy" }
+      : { ...process.env, ZANTO_CONFIG_DIR: path.join(work, "config"), SDL_VIDEODRIVER: "dummy", SDL_AUDIODRIVER: "dummy" },
   });
   const ms = await new Promise((resolve, reject) => {
     let seen = false;
@@ -61,8 +66,13 @@ try {
   await firstFrame("?mode=setup");
   const web = [];
   for (let i = 0; i < runs; i++) web.push(await firstFrame("?mode=setup"));
-  const desk = [];
-  for (let i = 0; i < runs; i++) desk.push(await nativeFirstFrame());
+  const desk = [], windowed = [];
+  for (let i = 0; i < runs; i++) desk.push(await nativeFirstFrame(null));
+  const display = process.env.ZANTO_BENCH_DISPLAY;
+  if (display) {
+    await nativeFirstFrame(display);  // the X server's first client pays for its start
+    for (let i = 0; i < runs; i++) windowed.push(await nativeFirstFrame(display));
+  }
 
   // The idle page: an article's screen shown, nothing moving; the main
   // thread's busy time over ten seconds.
@@ -76,9 +86,15 @@ try {
   const idle = (await busy()) - t0;
 
   const w = median(web), d = median(desk);
-  console.log(`first frame, web (page load, cached):   median ${w.toFixed(0)} ms of ${runs} (${web.map((v) => v.toFixed(0)).join(" ")})`);
-  console.log(`first frame, desktop (process start):   median ${d.toFixed(0)} ms of ${runs} (${desk.map((v) => v.toFixed(0)).join(" ")})`);
-  console.log(`ratio web / desktop: ${(w / d).toFixed(2)} (target at most 2)`);
+  const list = (values) => values.map((v) => v.toFixed(0)).join(" ");
+  console.log(`first frame, web (page load, cached):            median ${w.toFixed(0)} ms of ${runs} (${list(web)})`);
+  if (windowed.length) {
+    const x = median(windowed);
+    console.log(`first frame, desktop in an X window (Xvfb):      median ${x.toFixed(0)} ms of ${runs} (${list(windowed)})`);
+    console.log(`ratio web / desktop in a window: ${(w / x).toFixed(2)} (target at most 2)`);
+  }
+  console.log(`first frame, desktop without a window (dummy):   median ${d.toFixed(0)} ms of ${runs} (${list(desk)})`);
+  console.log(`ratio web / desktop without a window: ${(w / d).toFixed(2)}`);
   console.log(`idle page: the main thread busy ${(idle / 10 * 100).toFixed(2)} % of 10 s (target under 2 %)`);
 } finally {
   await browser.close();

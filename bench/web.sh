@@ -24,4 +24,15 @@ js=$(gzip -9c "$www/zanto.js" | wc -c)
 wasm=$(gzip -9c "$www/zanto.wasm" | wc -c)
 data=$(gzip -9c "$www/zanto.data" | wc -c)
 echo "download with gzip: zanto.js $js + zanto.wasm $wasm = $((js + wasm)) bytes (aim under 3 MB); zanto.data (the dialog's font) $data"
+# The desktop viewer's start-up is measured in a real X window too, on a
+# virtual X server when one is installed (Debian: xvfb).
+xvfb= display=
+command -v Xvfb >/dev/null && for d in $(seq 90 99); do [ -e "/tmp/.X11-unix/X$d" ] || { display=:$d; break; }; done
+if [ -n "$display" ]; then
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $server $xvfb 2>/dev/null' EXIT
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  export ZANTO_BENCH_DISPLAY=$display
+fi
 ZANTO_NPM=$PWD/build-web/npm node bench/web.mjs "http://127.0.0.1:$port/index.html" "$native/zanto" "$www/zanto.res" "$runs"

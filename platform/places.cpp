@@ -21,6 +21,10 @@
 #include <cstdio>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace {
 
 std::string magazine_key;  // empty: no magazine chosen (tests, tools)
@@ -117,3 +121,13 @@ bool platform_make_dirs(const std::string& dir) {
     struct stat st;
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+#ifdef __EMSCRIPTEN__
+// A page is closed or reloaded without warning; its files live in memory
+// and are kept in the browser's storage by the page.
+bool platform_ends_unannounced() { return true; }
+void platform_keep_files() { EM_ASM({ Module.zantoSaveStorage(); }); }
+#else
+bool platform_ends_unannounced() { return false; }
+void platform_keep_files() {}
+#endif

@@ -182,6 +182,13 @@ std::string platform_state_dir();
 std::string platform_own_folder();
 // Makes `dir` and the folders above it (0755); true when it is a folder.
 bool platform_make_dirs(const std::string& dir);
+// true where the program can be ended without its shutdown running (a
+// browser page closed or reloaded): what must outlive the run is then
+// written as it changes, not only at the end.
+bool platform_ends_unannounced();
+// Keeps the files just written: nothing to do on the desktop, where they
+// are on disk; in a browser they are saved into its storage.
+void platform_keep_files();
 
 // ---- Folders ----------------------------------------------------------------
 

@@ -181,6 +181,11 @@ Module.preRun.push(function () {
   Promise.all([storage, magazine, script]).then(function (files) {
     zantoProgressDone();
     Module.zantoMagazineSize = files[1].length;
+    // Every archive begins with its signature: without it the file is no
+    // magazine at all, with it a refusal means a damaged one.
+    var signature = "|QRXfs2.0|";
+    Module.zantoMagazineSigned = files[1].length >= signature.length &&
+      signature.split("").every(function (c, i) { return files[1][i] == c.charCodeAt(0); });
     zantoWriteMagazine(files[1]);
     if (files[2]) FS.writeFile("/run/script.txt", zantoShotsToFolder(files[2]));
     zantoSetState("running");
@@ -203,8 +208,10 @@ Module.onExit = function (status) {
   // where it came from.
   var unmounted = Module.zantoOutput.some(function (line) { return line.indexOf("Virtual disk 'zanto.res' not found!") >= 0; });
   if (unmounted)
-    Module.zantoNotice("The magazine from " + zantoMagazineUrl + " (" + Module.zantoMagazineSize +
-                       " bytes) could not be shown: it is not a magazine archive, or it is damaged (it fails its checksum).");
+    Module.zantoNotice("The magazine from " + zantoMagazineUrl + " (" + Module.zantoMagazineSize + " bytes) could not be shown: " +
+                       (Module.zantoMagazineSigned
+                          ? "it is a magazine archive, but a damaged one (it fails its checksum, or its directory is cut short)."
+                          : "it is not a magazine archive (it does not begin with the archive's signature)."));
   Module.zantoSaveStorage(function () {
     if (Module.zantoReloadMode !== null && !zantoScriptUrl) {
       var params = new URLSearchParams(location.search);

@@ -13,8 +13,10 @@
 //    survived. Its shots equal the desktop viewer's shots of the same script
 //    pixel for pixel; the search dialog, drawn by ImGui, within a small
 //    tolerance.
-// 3. Bad input: no answer, a missing file, a file that is not a magazine, a
-//    magazine that fails its checksum: each gives a clear message on the page.
+// 3. A page closed while the viewer runs keeps the article read in it.
+// 4. Bad input: no answer, a missing file, a file that is not a magazine, a
+//    magazine that fails its checksum: each gives a clear message on the page,
+//    which tells the two last apart.
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
@@ -132,18 +134,47 @@ try {
     else
       check(`tour: ${name} equals the desktop's pixel for pixel`, !d.sizeDiffers && d.differing == 0, JSON.stringify(d));
   }
+  const readHistory = (page) => page.evaluate(() => {
+    try { return Module.FS.readFile("/zanto/history.log", { encoding: "utf8" }); } catch (e) { return ""; }
+  });
+  const tourHistory = await readHistory(tour.page);
   const nativeState = fs.readFileSync(path.join(nativeDir, "state.txt"), "utf8").trim().split("\n");
   const webState = tour.output.filter((line) => line.startsWith("state ") || line.startsWith("item "));
   check("tour: the state lines equal the desktop's", JSON.stringify(webState) == JSON.stringify(nativeState),
         `web ${JSON.stringify(webState)} desktop ${JSON.stringify(nativeState)}`);
   await tour.page.close();
 
-  // 3. Bad input: a clear message on the page, never a blank one.
+  // 3. A page closed while the viewer runs (no end, no shutdown): the
+  //    article read just before is kept in the browser's storage. The
+  //    reader walks to the contents' third link, which the tour did not read.
+  const lines = (text) => text.split(/\r?\n/).filter((l) => l);
+  const reader = await browser.newPage();
+  await reader.goto(url + "?mode=nocover");
+  await reader.waitForFunction(() => document.body.dataset.zantoFrame == "shown", { timeout: 120000 });
+  for (const key of ["ArrowDown", "ArrowDown", "Enter"]) {
+    await reader.keyboard.press(key);
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  const read = await readHistory(reader);
+  const fresh = lines(read).filter((l) => !lines(tourHistory).includes(l));
+  check("a page closed while reading: the article is in history.log at once", fresh.length > 0,
+        `tour ${JSON.stringify(lines(tourHistory))}, now ${JSON.stringify(lines(read))}`);
+  await new Promise((r) => setTimeout(r, 1500));  // the browser's storage takes it
+  await reader.close();
+  const again = await browser.newPage();
+  await again.goto(url + "?mode=nocover");
+  await again.waitForFunction(() => ["running", "ended", "failed"].includes(document.body.dataset.zanto), { timeout: 120000 });
+  const kept = lines(await readHistory(again));
+  check("a page closed while reading: the article read survives the reload",
+        fresh.length > 0 && fresh.every((l) => kept.includes(l)), `kept ${JSON.stringify(kept)}`);
+  await again.close();
+
+  // 4. Bad input: a clear message on the page, never a blank one.
   const bad = [
     ["no answer", "?magazine=" + encodeURIComponent("http://127.0.0.1:9/zanto.res"), /could not be loaded from .*no answer/],
     ["a missing file", "?magazine=test/missing.res", /could not be loaded from .*404/],
-    ["not a magazine", "?magazine=test/not-a-magazine.res", /not a magazine archive, or it is damaged/],
-    ["a failed checksum", "?magazine=test/bad-checksum.res", /not a magazine archive, or it is damaged/],
+    ["not a magazine", "?magazine=test/not-a-magazine.res", /it is not a magazine archive/],
+    ["a failed checksum", "?magazine=test/bad-checksum.res", /a damaged one \(it fails its checksum/],
   ];
   for (const [what, query, expected] of bad) {
     const r = await runPage(query, what);
