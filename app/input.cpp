@@ -504,6 +504,11 @@ static void cover_step() {
 
 // ---- Timer ------------------------------------------------------------------------
 
+bool input_ticks_wanted() {
+    const InputState& input = viewer.input;
+    return input.cover_active || input.cover_state != 0 || input.scroll_up_held || input.scroll_down_held;
+}
+
 void input_timer_tick() {
     Page& page = viewer.doc.page;
     InputState& input = viewer.input;

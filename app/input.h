@@ -21,6 +21,9 @@ void input_left_down(int x, int y);
 void input_left_up(int x, int y);
 void input_right_down(int x, int y);
 void input_timer_tick();
+// Whether a tick can change anything: the cover running, or "up" or "down"
+// held.
+bool input_ticks_wanted();
 
 // ---- State (the viewer owns it) ----------------------------------------------
 struct InputState {

@@ -190,10 +190,13 @@ int main_loop() {
         bool work = frame_needed || viewer.window_needs_frame || (viewer.doc.page.redraw_pending && !redraw_left) ||
                     viewer.doc.page.pending_link_set || sprites_need_redraw();
         if (!work) {
-            if (viewer.script_mode)
+            if (viewer.script_mode) {
                 script_idle();
-            else
+            } else {
+                platform_ticks_wanted = input_ticks_wanted() || viewer.watch;
                 platform_wait_message(1000);
+                platform_ticks_wanted = true;
+            }
             continue;
         }
         if (viewer.doc.screen.sprite_list) sprite_list_redraw(viewer.doc.screen.sprite_list);

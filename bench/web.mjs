@@ -1,7 +1,7 @@
 // The web edition against the desktop viewer: time from page load to the
 // first frame (the page cached, the magazine in the browser's storage)
 // against the desktop viewer's start-up to its first frame, and the share of
-// the browser's main thread an idle page takes. Run by bench/web.sh.
+// the browser's main thread an idle page takes (silent, and with its music). Run by bench/web.sh.
 //
 //   node bench/web.mjs URL NATIVE_ZANTO MAGAZINE [RUNS]
 import { spawn } from "node:child_process";
@@ -74,16 +74,25 @@ try {
     for (let i = 0; i < runs; i++) windowed.push(await nativeFirstFrame(display));
   }
 
-  // The idle page: an article's screen shown, nothing moving; the main
-  // thread's busy time over ten seconds.
-  await firstFrame("?mode=nocover");
-  await new Promise((r) => setTimeout(r, 3000));
-  const session = await page.target().createCDPSession();
-  await session.send("Performance.enable");
-  const busy = async () => (await session.send("Performance.getMetrics")).metrics.find((m) => m.name == "TaskDuration").value;
-  const t0 = await busy();
-  await new Promise((r) => setTimeout(r, 10000));
-  const idle = (await busy()) - t0;
+  // The idle page, nothing moving: the main thread's busy time over ten
+  // seconds, on the settings screen (silent) and on the reading screen,
+  // whose music plays (headless, the browser lets it start; the module is
+  // mixed on the main thread, as the page has no audio thread).
+  const idleShare = async (query) => {
+    await firstFrame(query);
+    await new Promise((r) => setTimeout(r, 3000));
+    const session = await page.target().createCDPSession();
+    await session.send("Performance.enable");
+    const busy = async () => (await session.send("Performance.getMetrics")).metrics.find((m) => m.name == "TaskDuration").value;
+    const t0 = await busy();
+    await new Promise((r) => setTimeout(r, 10000));
+    const share = ((await busy()) - t0) / 10 * 100;
+    const music = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none");
+    await session.detach();
+    return { share, music };
+  };
+  const silent = await idleShare("?mode=setup");
+  const reading = await idleShare("?mode=nocover");
 
   const w = median(web), d = median(desk);
   const list = (values) => values.map((v) => v.toFixed(0)).join(" ");
@@ -95,7 +104,8 @@ try {
   }
   console.log(`first frame, desktop without a window (dummy):   median ${d.toFixed(0)} ms of ${runs} (${list(desk)})`);
   console.log(`ratio web / desktop without a window: ${(w / d).toFixed(2)}`);
-  console.log(`idle page: the main thread busy ${(idle / 10 * 100).toFixed(2)} % of 10 s (target under 2 %)`);
+  console.log(`idle page, settings screen (music: ${silent.music}): the main thread busy ${silent.share.toFixed(2)} % of 10 s (target under 2 %)`);
+  console.log(`idle page, reading screen (music: ${reading.music}): the main thread busy ${reading.share.toFixed(2)} % of 10 s`);
 } finally {
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });

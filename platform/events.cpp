@@ -19,9 +19,26 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+// Sleeps until the page sees input (web/zanto-pre.js calls Module.zantoWake
+// once SDL's own listeners have queued the event) or `ms` have passed.
+EM_ASYNC_JS(void, zanto_wait_for_input, (int ms), {
+    await new Promise(function(resolve) {
+        var timer = setTimeout(function() {
+            Module.zantoWake = null;
+            resolve();
+        }, ms);
+        Module.zantoWake = function() {
+            clearTimeout(timer);
+            Module.zantoWake = null;
+            resolve();
+        };
+    });
+});
 #endif
 
 bool (*platform_event_filter)(const void* sdl_event) = nullptr;
+bool platform_ticks_wanted = true;
 bool platform_headless_allowed = false;
 
 namespace {
@@ -245,6 +262,18 @@ void platform_post_quit() {
 
 void platform_wait_message(int timeout_ms) {
     if (!ev.queue.empty() || ev.tick_pending) return;
+#ifdef __EMSCRIPTEN__
+    // Nothing for ticks to do: no wake-up 40 times a second, which costs a
+    // page more than the tick itself (its stack set aside and taken up).
+    if (!platform_ticks_wanted && timeout_ms > 0) {
+        if (ev.initialised) {
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+        }
+        zanto_wait_for_input(timeout_ms);
+        return;
+    }
+#endif
     int wait = timeout_ms;
     if (ev.timer_running && !ev.manual_time) {
         uint64_t now = SDL_GetTicks64();

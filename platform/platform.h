@@ -113,6 +113,11 @@ bool platform_present(const uint32_t* pixels, int width, int height);
 // Starts (or restarts) the periodic timer; at most one tick is ever pending.
 void platform_timer_start(int interval_ms);
 void platform_timer_stop();
+// Whether a tick can change anything now; the viewer says so before each
+// wait (default true). A browser page whose viewer needs no ticks sleeps
+// until input comes instead of waking for every tick; the desktop keeps its
+// ticks either way.
+extern bool platform_ticks_wanted;
 enum class Cursor { Arrow, Cross };
 void platform_set_cursor(Cursor cursor);
 void platform_show_cursor(bool show);

@@ -150,6 +150,18 @@ function zantoWriteMagazine(bytes) {
   FS.writeFile(path, bytes);
 }
 
+// A viewer with nothing to do sleeps until input comes (the platform's
+// zanto_wait_for_input): any of these events wakes it, in a task of its own
+// so that SDL's listeners have queued the event by then.
+Module.zantoWake = null;
+["keydown", "keyup", "mousedown", "mouseup", "mousemove", "wheel", "touchstart", "touchmove", "touchend",
+ "touchcancel", "pointerdown", "pointerup", "contextmenu", "resize", "focus", "blur", "visibilitychange",
+ "fullscreenchange"].forEach(function (type) {
+  window.addEventListener(type, function () {
+    if (Module.zantoWake) setTimeout(function () { if (Module.zantoWake) Module.zantoWake(); }, 0);
+  }, true);
+});
+
 Module.arguments = [];
 if (zantoScriptUrl) Module.arguments.push("--script", "/run/script.txt");
 if (zantoMode) Module.arguments.push(zantoMode);
