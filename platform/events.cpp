@@ -61,6 +61,27 @@ struct EventState {
 
 EventState ev;
 
+// A finger on the screen. A tap is a click where the finger lifts; held
+// still a moment it is a press until it lifts (the scroll buttons repeat);
+// moved up or down it scrolls the page as the wheel does, a notch for every
+// TOUCH_NOTCH of the frame's pixels, and clicks nothing. SDL's own mouse
+// events made from touches are off: the clicks made here are SDL mouse
+// events handed on as SDL's own are, so the search dialog gets them too.
+constexpr int TOUCH_SLOP = 8;         // frame pixels a tap may wander
+constexpr int TOUCH_NOTCH = 40;       // frame pixels of a swipe per wheel notch
+constexpr uint64_t TOUCH_HOLD = 300;  // ms held still before it is a press
+struct Touch {
+    bool down = false;  // a finger is on the screen
+    SDL_FingerID finger = 0;
+    int x = 0, y = 0;   // the window pixel under it now
+    int start_frame_y = 0, last_frame_y = 0;
+    bool swiping = false;
+    bool pressed = false;  // held still: the press has gone out
+    uint64_t since = 0;    // SDL ticks when it touched
+    int owed = 0;          // frame pixels swiped but not yet scrolled
+};
+Touch touch;
+
 // Window positions to screen pixels: the frame's offset (full screen
 // letterbox) is taken off and the scale divided out.
 void screen_position(int window_x, int window_y, int* x, int* y) {
@@ -129,11 +150,117 @@ bool is_input(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN: case SDL_KEYUP: case SDL_TEXTINPUT: case SDL_TEXTEDITING:
     case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEWHEEL: case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_FINGERMOTION:
         return true;
     default:
         return false;
     }
+}
+
+void translate(const SDL_Event& e);
+
+// A mouse event of the left button (or a move) at window pixel (x, y), made
+// from a touch.
+void push_touch_mouse(Uint32 type, int x, int y) {
+    SDL_Event m;
+    SDL_zero(m);
+    m.type = type;
+    SDL_Window* window = platform_sdl_window();
+    const Uint32 id = window ? SDL_GetWindowID(window) : 0;
+    if (type == SDL_MOUSEMOTION) {
+        m.motion.windowID = id;
+        m.motion.which = SDL_TOUCH_MOUSEID;
+        m.motion.x = x;
+        m.motion.y = y;
+    } else {
+        m.button.windowID = id;
+        m.button.which = SDL_TOUCH_MOUSEID;
+        m.button.button = SDL_BUTTON_LEFT;
+        m.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        m.button.clicks = 1;
+        m.button.x = x;
+        m.button.y = y;
+    }
+    // Straight on, in order, as if SDL had queued it: through the search
+    // dialog's filter, then to the viewer.
+    if (platform_event_filter && platform_event_filter(&m)) return;
+    translate(m);
+}
+
+// The window pixel of a touch event's position, and that pixel's row in the
+// frame. False without a window.
+bool touch_position(const SDL_TouchFingerEvent& f, int* x, int* y, int* frame_y) {
+    SDL_Window* window = platform_sdl_window();
+    if (!window) return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    *x = int(f.x * float(w));
+    *y = int(f.y * float(h));
+    int frame_x = 0;
+    screen_position(*x, *y, &frame_x, frame_y);
+    return true;
+}
+
+void translate_touch(const SDL_Event& e) {
+    const SDL_TouchFingerEvent& f = e.tfinger;
+    if (f.touchId == SDL_MOUSE_TOUCHID) return;  // the mouse, seen as a finger
+    int x = 0, y = 0, frame_y = 0;
+    if (!touch_position(f, &x, &y, &frame_y)) return;
+    if (e.type == SDL_FINGERDOWN) {
+        if (touch.down) return;  // a second finger is not followed
+        touch = Touch{};
+        touch.down = true;
+        touch.finger = f.fingerId;
+        touch.x = x;
+        touch.y = y;
+        touch.start_frame_y = touch.last_frame_y = frame_y;
+        touch.since = SDL_GetTicks64();
+        return;
+    }
+    if (!touch.down || f.fingerId != touch.finger) return;
+    touch.x = x;
+    touch.y = y;
+    if (e.type == SDL_FINGERMOTION) {
+        if (touch.pressed) {
+            push_touch_mouse(SDL_MOUSEMOTION, x, y);  // a held press drags
+        } else {
+            if (!touch.swiping && std::abs(frame_y - touch.start_frame_y) >= TOUCH_SLOP) {
+                touch.swiping = true;
+                touch.owed = frame_y - touch.start_frame_y;
+            } else if (touch.swiping) {
+                touch.owed += frame_y - touch.last_frame_y;
+            }
+            // The page follows the finger: down shows what is above, as the
+            // wheel turned up does.
+            while (touch.swiping && std::abs(touch.owed) >= TOUCH_NOTCH) {
+                Message m;
+                m.type = MsgType::Wheel;
+                m.wheel = touch.owed > 0 ? 120 : -120;
+                push(m);
+                touch.owed -= touch.owed > 0 ? TOUCH_NOTCH : -TOUCH_NOTCH;
+            }
+        }
+        touch.last_frame_y = frame_y;
+        return;
+    }
+    // SDL_FINGERUP
+    if (touch.pressed) {
+        push_touch_mouse(SDL_MOUSEBUTTONUP, x, y);
+    } else if (!touch.swiping) {
+        push_touch_mouse(SDL_MOUSEMOTION, x, y);
+        push_touch_mouse(SDL_MOUSEBUTTONDOWN, x, y);
+        push_touch_mouse(SDL_MOUSEBUTTONUP, x, y);
+    }
+    touch = Touch{};
+}
+
+// A finger held still long enough becomes a press.
+void pump_touch() {
+    if (!touch.down || touch.swiping || touch.pressed) return;
+    if (SDL_GetTicks64() - touch.since < TOUCH_HOLD) return;
+    touch.pressed = true;
+    push_touch_mouse(SDL_MOUSEMOTION, touch.x, touch.y);
+    push_touch_mouse(SDL_MOUSEBUTTONDOWN, touch.x, touch.y);
 }
 
 void translate(const SDL_Event& e) {
@@ -190,6 +317,11 @@ void translate(const SDL_Event& e) {
             push(m);
         }
         break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        translate_touch(e);
+        break;
     case SDL_MOUSEWHEEL: {
         int y = e.wheel.y;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
@@ -223,6 +355,7 @@ void pump() {
             if (platform_event_filter && platform_event_filter(&e)) continue;
             translate(e);
         }
+        pump_touch();
     }
     pump_timer();
 }
@@ -265,7 +398,7 @@ void platform_wait_message(int timeout_ms) {
 #ifdef __EMSCRIPTEN__
     // Nothing for ticks to do: no wake-up 40 times a second, which costs a
     // page more than the tick itself (its stack set aside and taken up).
-    if (!platform_ticks_wanted && timeout_ms > 0) {
+    if (!platform_ticks_wanted && !touch.down && timeout_ms > 0) {
         if (ev.initialised) {
             SDL_PumpEvents();
             if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
@@ -384,6 +517,7 @@ void platform_set_system_input(bool enabled) { ev.input_from_system = enabled; }
 
 void platform_events_reset() {
     ev.queue.clear();
+    touch = Touch{};
     ev.tick_pending = false;
     ev.timer_running = false;
     ev.manual_time = false;
@@ -431,6 +565,9 @@ bool platform_init() {
     // The first click into the window counts, as it does for a window that
     // was activated by it.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Touches are told apart from clicks here (a tap, a held press, a
+    // swipe that scrolls), not turned into mouse events by SDL.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         ev.init_error = SDL_GetError();
         return false;

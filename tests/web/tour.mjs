@@ -13,7 +13,8 @@
 //    survived. Its shots equal the desktop viewer's shots of the same script
 //    pixel for pixel; the search dialog, drawn by ImGui, within a small
 //    tolerance.
-// 3. A page closed while the viewer runs keeps the article read in it.
+// 3. A page closed while the viewer runs keeps the article read in it; a
+//    swipe on a touch screen scrolls the article.
 // 4. Bad input: no answer, a missing file, a file that is not a magazine, a
 //    magazine that fails its checksum: each gives a clear message on the page,
 //    which tells the two last apart.
@@ -149,6 +150,7 @@ try {
   //    reader walks to the contents' third link, which the tour did not read.
   const lines = (text) => text.split(/\r?\n/).filter((l) => l);
   const reader = await browser.newPage();
+  await reader.setViewport({ width: 1000, height: 760, hasTouch: true });
   await reader.goto(url + "?mode=nocover");
   await reader.waitForFunction(() => document.body.dataset.zantoFrame == "shown", { timeout: 120000 });
   for (const key of ["ArrowDown", "ArrowDown", "Enter"]) {
@@ -159,7 +161,17 @@ try {
   const fresh = lines(read).filter((l) => !lines(tourHistory).includes(l));
   check("a page closed while reading: the article is in history.log at once", fresh.length > 0,
         `tour ${JSON.stringify(lines(tourHistory))}, now ${JSON.stringify(lines(read))}`);
-  await new Promise((r) => setTimeout(r, 1500));  // the browser's storage takes it
+  // A finger swiped up the article scrolls it, as on a phone.
+  const canvas = () => reader.evaluate(() => document.querySelector("canvas").toDataURL());
+  const box = await (await reader.$("canvas")).boundingBox();
+  const before = await canvas();
+  const x = box.x + box.width / 2;
+  await reader.touchscreen.touchStart(x, box.y + box.height * 0.7);
+  for (let k = 1; k <= 8; k++) await reader.touchscreen.touchMove(x, box.y + box.height * (0.7 - 0.05 * k));
+  await reader.touchscreen.touchEnd();
+  await new Promise((r) => setTimeout(r, 500));
+  check("touch: a swipe up the article scrolls it", (await canvas()) != before);
+  await new Promise((r) => setTimeout(r, 1000));  // the browser's storage takes the article read
   await reader.close();
   const again = await browser.newPage();
   await again.goto(url + "?mode=nocover");
