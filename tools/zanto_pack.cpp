@@ -213,6 +213,20 @@ bool read_file(const fs::path& path, std::string& out, std::string& error) {
     return ok;
 }
 
+// Writes all of `bytes` to `fd`; false (errno set) when a write fails.
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 // Writes `bytes` to `path` through a temporary file in the same folder and a
 // rename, so `path` is replaced whole or not at all. The rename also replaces
 // a symbolic link called `path` instead of writing where it points.
@@ -231,16 +245,7 @@ bool write_atomically(const fs::path& path, const std::string& bytes, std::strin
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += size_t(n);
-    }
-    bool ok = done == bytes.size() && (!sync || fsync(fd) == 0);
+    bool ok = write_all(fd, bytes) && (!sync || fsync(fd) == 0);
     if (!ok) error = std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -268,16 +273,7 @@ bool write_new_file(const fs::path& path, const std::string& bytes, std::string&
         error = std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += size_t(n);
-    }
-    bool ok = done == bytes.size();
+    bool ok = write_all(fd, bytes);
     if (!ok) error = std::strerror(errno);
     if (::close(fd) != 0 && ok) {
         ok = false;
