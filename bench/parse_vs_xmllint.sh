@@ -13,37 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 command -v xmllint > /dev/null || { echo "xmllint is not installed (Debian: libxml2-utils)" >&2; exit 1; }
 
-python3 - "$work" <<'EOF'
-import random, sys
-work = sys.argv[1]
-polish = ("magazyn artykuł czytelnik ekran muzyka obrazek strona redakcja numer "
-          "zażółć gęślą jaźń źródło łódź kolumna litera wydanie jesień").split()
-english = ("magazine article reader screen music picture page editor issue column "
-           "letter autumn source program demo scene").split()
-rng = random.Random(11)
-def article(size):
-    parts = ['<TITLE NAME="Generated article">\r\n<AUTHOR NAME="Agnieszka Wróbel">\r\n',
-             '<COLOR TEXT=#D8DCF0 LINK=#F2D27A>\r\n<PAGE START=2>\r\n']
-    n = sum(len(p) for p in parts)
-    k = 0
-    while n < size:
-        words = rng.choice((polish, english))
-        line = " ".join(rng.choice(words) for _ in range(rng.randint(8, 16)))
-        k += 1
-        if k % 9 == 0:
-            line = f'<P><FONT NAME=font1.bmp>{line} <LINK NAME=art{k % 50}.zml#s{k % 7}>dalej</LINK>'
-        elif k % 13 == 0:
-            line = f'<IMG NAME=fraktal.jpg ALIGN=left> <B>{line}</B>'
-        elif k % 5 == 0:
-            line = f'<COLOR TEXT=#FFB88A>{line}<COLOR TEXT=#D8DCF0>'
-        line += "\r\n"
-        parts.append(line)
-        n += len(line.encode("cp1250"))
-    return "".join(parts).encode("cp1250")
-for name, size in (("1mib", 1 << 20), ("16mib", 16 << 20)):
-    with open(f"{work}/{name}.zml", "wb") as f:
-        f.write(article(size))
-EOF
+here=$(dirname "$0")
+"$here/make_article.py" $((1 << 20)) "$work/1mib.zml"
+"$here/make_article.py" $((16 << 20)) "$work/16mib.zml"
 
 # The best CPU time of five runs of a command (user + system, microseconds
 # from wait4; a forked python runs a fraction of a millisecond before the

@@ -43,7 +43,7 @@ const browser = await puppeteer.launch({
   executablePath: process.env.ZANTO_CHROMIUM || "/usr/bin/chromium",
   headless: true,
   userDataDir: process.env.ZANTO_PROFILE,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--disable-quic", "--no-first-run", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--autoplay-policy=user-gesture-required"],
 });
 
