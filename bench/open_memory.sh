@@ -2,9 +2,10 @@
 # The viewer's peak resident size for opening an article, above its own
 # start-up: the demo issue whose first page (the cover's article) is
 # replaced by a generated article of 1 MiB and of 16 MiB (bench/make_article.py),
-# each opened in script mode (parsed, prepared, laid out and drawn) and
-# compared with the same run on the demo issue as it is. The smallest peak
-# of three runs each (from wait4).
+# each opened in script mode (parsed, prepared, laid out and drawn), against
+# the same run on the demo issue that holds the same article under another
+# name, never opened (the archive is read whole when it is mounted, which is
+# the start-up's part). The smallest peak of three runs each (from wait4).
 # Target: at most 4 times the article's size.
 #
 #   bench/open_memory.sh BUILD_DIR
@@ -21,12 +22,12 @@ printf '[SOFTWARE\\Zanto]\npanel=panel.sdl\ncover=cover.sdl\nsamplerate=nosound\
   > "$work/config/settings.ini"
 printf 'tick\nstate\n' > "$work/open.txt"
 
-# magazine NAME [ARTICLE]: the demo issue packed into $work/NAME/zanto.res,
-# with ARTICLE as its first page when given.
+# magazine NAME ARTICLE AS: the demo issue packed into $work/NAME/zanto.res,
+# with ARTICLE as its member AS (okladka.zml: the first page).
 magazine() {
   mkdir -p "$work/$1"
   cp -r "$build/magazine/members" "$work/$1/issue"
-  [ -z "${2:-}" ] || cp "$2" "$work/$1/issue/okladka.zml"
+  cp "$2" "$work/$1/issue/$3"
   (cd "$work/$1" && "$build/zanto-pack" create zanto.res issue > /dev/null)
 }
 
@@ -47,15 +48,14 @@ PY
   )
 }
 
-magazine demo
-base=$(peak demo)
-echo "the viewer on the demo issue: $((base / 1024)) MB"
 for mib in 1 16; do
   "$here/make_article.py" $((mib << 20)) "$work/$mib.zml"
-  magazine "a$mib" "$work/$mib.zml"
-  kb=$(peak "a$mib")
+  magazine "unopened$mib" "$work/$mib.zml" unopened.zml
+  magazine "opened$mib" "$work/$mib.zml" okladka.zml
+  base=$(peak "unopened$mib")
+  kb=$(peak "opened$mib")
   awk -v mib="$mib" -v kb="$kb" -v base="$base" 'BEGIN {
     above = (kb - base) / 1024
-    printf "%2d MiB article: peak %6.1f MB, %6.1f MB above the demo: %.1f x the article (target <= 4)\n",
-           mib, kb / 1024, above, above / mib }'
+    printf "%2d MiB article: peak %6.1f MB against %6.1f MB unopened: %6.1f MB more, %.1f x the article (target <= 4)\n",
+           mib, kb / 1024, base / 1024, above, above / mib }'
 done

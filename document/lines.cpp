@@ -145,7 +145,7 @@ void place_node(DocumentView& v, MarkupNode* node) {
     // and after a flush of a line that already holds its 256 items.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (node->type == NODE_TEXT) ls.last_text_node = node;
-        node->stay = ls.stay;
+        node->stay = ls.stay != 0;  // drawing asks only whether the page stays
         node->in_link = ls.in_link;
         node->link_target = ls.in_link ? ls.link_target : nullptr;
         node->color = ls.in_link ? ls.link_color : ls.text_color;

@@ -310,23 +310,17 @@ MarkupNode* new_arena_node(MarkupArena* a, size_t text_bytes) {
     if (!block) return nullptr;
     MarkupNode* node = new (block) MarkupNode;
     node->arena = a;
-    node->buffer = node->text = reinterpret_cast<char*>(node + 1);
+    node->text = reinterpret_cast<char*>(node + 1);
     return node;
-}
-
-bool inline_buffer(const MarkupNode* node, const char* buffer) {
-    return node->arena && buffer == reinterpret_cast<const char*>(node + 1);
 }
 
 // Releases what the node owns; the record too unless it is the arena's.
 void free_node(MarkupNode* node) {
-    if (!inline_buffer(node, node->buffer)) delete[] node->buffer;
-    delete[] node->attribute_buffer;
-    if (node->arena) {
-        // The record and its attributes stay in the arena until the file goes.
-        node->buffer = node->text = node->attribute_buffer = nullptr;
-        return;
-    }
+    if (node->owns_text) delete[] node->text;
+    node->text = nullptr;
+    node->owns_text = 0;
+    if (node->arena) return;  // the record and its attributes stay in the arena until the file goes
+
     for (MarkupAttribute* a = node->attributes; a;) {
         MarkupAttribute* next = a->next;
         delete a;
@@ -343,13 +337,14 @@ void link_last(MarkupFile* file, MarkupNode* node) {
     file->last = node;
 }
 
-// The attribute list grows at its end, whatever the attribute was made from.
-void link_last_attribute(MarkupNode* node, MarkupAttribute* a) {
-    if (node->last_attribute)
-        node->last_attribute->next = a;
-    else
-        node->attributes = a;
-    node->last_attribute = a;
+// A new attribute record for `node`, not linked yet: from its arena for a
+// parsed node, as the node is.
+MarkupAttribute* new_attribute(MarkupNode* node) {
+    if (node->arena) {
+        void* block = arena_alloc(node->arena, sizeof(MarkupAttribute));
+        return block ? new (block) MarkupAttribute : nullptr;
+    }
+    return new (std::nothrow) MarkupAttribute;
 }
 
 // Takes the ordinary bytes that follow into the token at tok[i], as the
@@ -442,9 +437,12 @@ bool split_attributes(Sink& sink, MarkupNode* node) {
     if (!space || space == text) return true;
     *space = 0;
     char* rest = space + 1;
+    MarkupAttribute* last = nullptr;  // the list grows at its end
     for (;;) {
         MarkupAttribute* a = sink.attribute(node);
         if (!a) return false;
+        (last ? last->next : node->attributes) = a;
+        last = a;
         a->name = rest;
         size_t len = std::strlen(rest);
         if (len > 0 && rest[len - 1] == ' ') rest[len - 1] = 0;
@@ -654,9 +652,9 @@ bool tokenize(Tokenizer& t, Sink& sink) {
             } else {
                 node->type = NODE_TAG;
                 if (c == -1 && t.src.host_eof) t.tag_ended_file = true;
-                if (node->buffer[0] == '/') {
+                if (node->text[0] == '/') {
                     node->kind = KIND_CLOSE;
-                    node->text = node->buffer + 1;
+                    node->text++;
                     if (!std::strcmp(node->text, "pre") || !std::strcmp(node->text, "PRE")) t.pre = 0;
                 } else {
                     node->kind = KIND_OPEN;
@@ -690,12 +688,12 @@ struct ListSink {
     MarkupNode* node(const char* tok, int len, bool = false) {
         MarkupNode* n = new_arena_node(file->arena, size_t(len) + 1);
         if (!n) return nullptr;
-        std::memcpy(n->buffer, tok, size_t(len));
-        n->buffer[len] = 0;
+        std::memcpy(n->text, tok, size_t(len));
+        n->text[len] = 0;
         link_last(file, n);
         return n;
     }
-    MarkupAttribute* attribute(MarkupNode* n) { return markup_attribute_append(n); }
+    MarkupAttribute* attribute(MarkupNode* n) { return new_attribute(n); }
     bool done(MarkupNode*) { return false; }
 };
 
@@ -712,12 +710,12 @@ struct ScanSink {
     // it again keeps the text one store.
     MarkupNode* node(char* tok, int len, bool terminated = false) {
         if (!terminated) tok[len] = 0;
-        scratch.text = scratch.buffer = tok;
-        scratch.attributes = scratch.last_attribute = nullptr;
+        scratch.text = tok;
+        scratch.attributes = nullptr;
         used = 0;
         return &scratch;
     }
-    MarkupAttribute* attribute(MarkupNode* n) {
+    MarkupAttribute* attribute(MarkupNode*) {
         try {
             if (used == attributes.size()) attributes.emplace_back();
         } catch (const std::bad_alloc&) {
@@ -725,7 +723,6 @@ struct ScanSink {
         }
         MarkupAttribute* a = &attributes[used++];
         *a = MarkupAttribute{};
-        link_last_attribute(n, a);
         return a;
     }
     bool done(MarkupNode* n) { return visit(n, context); }
@@ -753,20 +750,19 @@ struct EachSink {
             Held& h = held.emplace_back();
             h.bytes.assign(tok, tok + len);
             h.bytes.push_back(0);
-            h.node.text = h.node.buffer = h.bytes.data();
+            h.node.text = h.bytes.data();
             return &h.node;
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
     }
-    MarkupAttribute* attribute(MarkupNode* n) {
+    MarkupAttribute* attribute(MarkupNode*) {
         try {
             pool.emplace_back();
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
         held.back().attributes++;  // the node being split is the newest
-        link_last_attribute(n, &pool.back());
         return &pool.back();
     }
     // Visits and forgets the held nodes but the newest `keep`; true when
@@ -965,16 +961,11 @@ MarkupNode* markup_node_insert_after(MarkupNode* node) {
 
 MarkupAttribute* markup_attribute_append(MarkupNode* node) {
     if (!node) return nullptr;
-    // A parsed node's attributes come from its arena, as the node does.
-    MarkupAttribute* a = nullptr;
-    if (node->arena) {
-        void* block = arena_alloc(node->arena, sizeof(MarkupAttribute));
-        if (block) a = new (block) MarkupAttribute;
-    } else {
-        a = new (std::nothrow) MarkupAttribute;
-    }
+    MarkupAttribute* a = new_attribute(node);
     if (!a) return nullptr;
-    link_last_attribute(node, a);
+    MarkupAttribute** end = &node->attributes;
+    while (*end) end = &(*end)->next;
+    *end = a;
     return a;
 }
 
@@ -1003,15 +994,11 @@ void markup_node_set_text(MarkupNode* node, const char* text) {
     char* copy = copy_text(text ? text : "");
     if (!copy) return;  // out of memory: the old text stays
     if (node->arena) node->arena->heap_parts = true;
-    if (inline_buffer(node, node->buffer)) {
-        // Part of the node itself: it stays, with any attributes cut from it.
-    } else if (node->attributes && !node->attribute_buffer) {
-        node->attribute_buffer = node->buffer;  // the attributes are pieces of it
-    } else {
-        delete[] node->buffer;
-    }
-    node->buffer = copy;
+    // A parsed text is part of the node's record and stays, with any
+    // attributes cut from it; an earlier copy goes.
+    if (node->owns_text) delete[] node->text;
     node->text = copy;
+    node->owns_text = 1;
 }
 
 const char* markup_attribute_value(const MarkupNode* node, const char* name) {

@@ -25,42 +25,42 @@ struct MarkupAttribute {
 };
 
 struct MarkupNode {
-    char* text = nullptr;        // the token (for a closing tag, one past the '/')
-    char* buffer = nullptr;      // the buffer `text` points into, owned by the node (a parsed
-                                 // node's buffer shares the node's allocation): change it only
-                                 // through markup_node_set_text, release it with the file
-    char* attribute_buffer = nullptr;  // the parsed buffer kept for the attributes after markup_node_set_text
-    int32_t type = 0;            // NODE_TEXT or NODE_TAG
-    int32_t kind = 0;            // KIND_*
-    int32_t line_break = 0;
-    int32_t space_after = 0;
-
+    // The record is kept small, as a long article has millions of them:
+    // pointers first, then the 32-bit fields, then the one-byte ones.
+    char* text = nullptr;  // the token (for a closing tag, one past the '/')
+    MarkupNode* next = nullptr;
+    MarkupAttribute* attributes = nullptr;  // first attribute
     // Layout fields, owned by the document engine.
-    int32_t width = 0, height = 0;
-    int32_t align = ALIGN_NONE;
-    int32_t x = 0, y = 0;
-    int32_t has_position = 0;    // 1 once the line building has given x and y
-    uint32_t color = 0;
-    int32_t transparent = 0;
-    int32_t stay = 0;
-    int32_t in_link = 0;
     const char* link_target = nullptr;  // borrowed from the LINK tag's NAME value
     Sprite* picture = nullptr;
     Sprite* font = nullptr;
+    MarkupArena* arena = nullptr;  // set on a parsed node: its record, text and attributes
+                                   // live in the file's arena and go with the file
+    int32_t width = 0, height = 0;
+    int32_t x = 0, y = 0;
+    uint32_t color = 0;
     int32_t section_offset = 0;
     // Where the node begins in its file, in bytes from the start: the '<' of
     // a tag, the first byte of a word or preformatted line (for an empty one,
     // the delimiter that ended it; the file's size for the empty node after
     // a real file). Set by the parser, 0 on nodes made later; the authors'
-    // tools turn it into a line and a column. It fills the gap the fields
-    // around it leave, so a node is no larger for it. Offsets past 4 GiB wrap.
+    // tools turn it into a line and a column. Offsets past 4 GiB wrap.
     uint32_t source_offset = 0;
 
-    MarkupAttribute* attributes = nullptr;       // first attribute
-    MarkupAttribute* last_attribute = nullptr;
-    MarkupNode* next = nullptr;
-    MarkupArena* arena = nullptr;  // set on a parsed node: its record, text and attributes
-                                   // live in the file's arena and go with the file
+    int8_t type = 0;         // NODE_TEXT or NODE_TAG
+    int8_t kind = 0;         // KIND_*
+    int8_t line_break = 0;   // 1: a line ended before the next token
+    int8_t space_after = 0;  // 1: a blank followed
+    int8_t align = ALIGN_NONE;
+    int8_t has_position = 0; // 1 once the line building has given x and y
+    int8_t transparent = 0;
+    int8_t stay = 0;         // 1: on a STAY page, placed on the screen rather than in the document
+    int8_t in_link = 0;
+    // 1: `text` is a copy markup_node_set_text made, released with the node
+    // or by the next markup_node_set_text. 0: a parsed node's text is part of
+    // its record, in the arena (a parsed tag's attributes are pieces of it,
+    // so it stays when the text is set again); a node made later has none.
+    int8_t owns_text = 0;
 };
 
 struct MarkupFile {

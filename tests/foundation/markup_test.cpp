@@ -238,21 +238,21 @@ TEST_F(Parser, NodeFields) {
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->type, NODE_TAG);
     EXPECT_EQ(n->kind, KIND_OPEN);
-    EXPECT_EQ(n->text, n->buffer);
+    EXPECT_EQ(n->owns_text, 0);  // the text is part of the parsed record
     EXPECT_EQ(n->link_target, nullptr);
     EXPECT_EQ(n->picture, nullptr);
     EXPECT_EQ(n->font, nullptr);
-    // Attribute names and values are pieces of the node's buffer.
+    // Attribute names and values are pieces of the node's text buffer.
     ASSERT_NE(n->attributes, nullptr);
-    EXPECT_EQ(n->attributes->name, n->buffer + 2);
-    EXPECT_EQ(n->last_attribute, n->attributes);
+    EXPECT_EQ(n->attributes->name, n->text + 2);
+    EXPECT_EQ(n->attributes->next, nullptr);
     n = n->next;
     EXPECT_EQ(n->type, NODE_TEXT);
     EXPECT_EQ(n->kind, KIND_WORD);
     n = n->next;
     EXPECT_EQ(n->kind, KIND_CLOSE);
-    EXPECT_EQ(n->text, n->buffer + 1);  // past the '/'
-    EXPECT_EQ(n->buffer[0], '/');
+    EXPECT_EQ(n->text[-1], '/');  // the text begins past the '/'
+    EXPECT_STREQ(n->text, "A");
     n = n->next->next;
     EXPECT_EQ(n->type, NODE_TEXT);
     EXPECT_EQ(n->kind, KIND_PRE_LINE);
@@ -320,7 +320,7 @@ TEST(MarkupLists, AppendInsertAndAttributes) {
     EXPECT_EQ(x->value, nullptr);
     EXPECT_EQ(a->attributes, x);
     EXPECT_EQ(x->next, y);
-    EXPECT_EQ(a->last_attribute, y);
+    EXPECT_EQ(y->next, nullptr);
 
     list->sections = markup_file_new("sections");
     markup_node_set_text(markup_node_append(list->sections), "s1");
@@ -585,9 +585,13 @@ TEST_F(Parser, ParsedNodesLiveInTheFile) {
     markup_node_set_text(dots, "...");
     MarkupAttribute* extra = markup_attribute_append(tag);
     ASSERT_NE(extra, nullptr);
-    EXPECT_EQ(tag->last_attribute, extra);
     EXPECT_EQ(tag->attributes->next, extra);
+    EXPECT_EQ(extra->next, nullptr);
+    // Set twice: the first copy goes, the attributes cut from the parsed
+    // text stay.
     markup_node_set_text(tag, "LINK2");
+    markup_node_set_text(tag, "LINK3");
+    EXPECT_STREQ(tag->text, "LINK3");
     EXPECT_STREQ(markup_attribute_value(tag, "NAME"), "a.zml");
     markup_node_set_text(two, "deux");
     ASSERT_EQ(file->last, two);  // "three" never met its delimiter
@@ -597,7 +601,7 @@ TEST_F(Parser, ParsedNodesLiveInTheFile) {
     MarkupNode* end = markup_node_append(file);
     markup_node_set_text(end, "end");
     EXPECT_EQ(markup_dump(file),
-              "O sa=0 lb=0 \"LINK2\"\n  A \"NAME\" = \"a.zml\"\n  A \"\"\n"
+              "O sa=0 lb=0 \"LINK3\"\n  A \"NAME\" = \"a.zml\"\n  A \"\"\n"
               "W sa=1 lb=0 \"one\"\nW sa=0 lb=0 \"...\"\nW sa=0 lb=0 \"end\"\n");
     // A second parse into the same list.
     ASSERT_EQ(markup_parse(file), 1);
