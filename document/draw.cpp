@@ -11,6 +11,7 @@
 // both draw the same pixels (and leave the fonts' tints and the pen colour
 // the same); the tests and the fuzzer hold the two against each other.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include "common/strings.h"
@@ -25,12 +26,65 @@ namespace {
 // Reorders the node list by colour, keeping the reading order among equal
 // colours, so that text of one colour is drawn in one run and each font is
 // recoloured at most once per colour and drawing.
+//
+// A document uses a handful of colours, so the nodes are dealt into one
+// chain per colour in one walk and the chains joined in rising colour: no
+// memory for each node, which a long article would need millions of. With
+// very many colours the nodes go through an array and a stable sort, with
+// the same result.
+constexpr size_t COLOR_CHAINS_MAX = 1024;
+
 void sort_by_color(MarkupFile* file) {
+    struct Chain {
+        int32_t color;
+        MarkupNode* first;
+        MarkupNode* last;
+    };
+    std::vector<Chain> chains;  // by rising colour
+    size_t count = 0;
+    auto chain_of = [&chains](int32_t color) -> std::vector<Chain>::iterator {
+        return std::lower_bound(chains.begin(), chains.end(), color,
+                                [](const Chain& c, int32_t value) { return c.color < value; });
+    };
+    bool few = true;
+    for (const MarkupNode* n = file->first; n; n = n->next) {
+        ++count;
+        if (!few) continue;
+        const int32_t color = static_cast<int32_t>(n->color);
+        auto at = chain_of(color);
+        if (at != chains.end() && at->color == color) continue;
+        if (chains.size() == COLOR_CHAINS_MAX) {
+            few = false;
+            continue;
+        }
+        chains.insert(at, Chain{color, nullptr, nullptr});
+    }
+    if (count < 2) return;
+    if (few) {
+        Chain* current = &chains.front();  // colours come in runs
+        for (MarkupNode* n = file->first; n;) {
+            MarkupNode* next = n->next;
+            const int32_t color = static_cast<int32_t>(n->color);
+            if (current->color != color) current = &*chain_of(color);
+            (current->last ? current->last->next : current->first) = n;
+            current->last = n;
+            n = next;
+        }
+        MarkupNode* last = nullptr;
+        for (Chain& c : chains) {
+            if (!c.first) continue;
+            (last ? last->next : file->first) = c.first;
+            last = c.last;
+        }
+        last->next = nullptr;
+        file->last = last;
+        return;
+    }
     std::vector<MarkupNode*> nodes;
+    nodes.reserve(count);
     for (MarkupNode* n = file->first; n; n = n->next) nodes.push_back(n);
-    if (nodes.size() < 2) return;
-    std::stable_sort(nodes.begin(), nodes.end(), [](const MarkupNode* a, const MarkupNode* b) {
-        return static_cast<int32_t>(a->color) < static_cast<int32_t>(b->color);
+    std::stable_sort(nodes.begin(), nodes.end(), [](const MarkupNode* x, const MarkupNode* y) {
+        return static_cast<int32_t>(x->color) < static_cast<int32_t>(y->color);
     });
     for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i]->next = nodes[i + 1];
     nodes.back()->next = nullptr;
@@ -107,41 +161,73 @@ bool index_is_current(const DocumentView& v, const MarkupFile* doc) {
 // being listed in each band (a picture a million pixels tall).
 constexpr int64_t TALL_BANDS = 4096;
 
+// The bands a positioned node reaches, from y to y + height, both included
+// (see visible()).
+struct NodeBands {
+    int64_t first, last;
+    bool tall() const { return last - first >= TALL_BANDS; }
+};
+NodeBands bands_of(const MarkupNode* n) {
+    const int64_t top = n->y;
+    const int64_t bottom = std::max<int64_t>(top, top + n->height);
+    return NodeBands{top >> DRAW_BAND_SHIFT, bottom >> DRAW_BAND_SHIFT};
+}
+
 struct BandEntry {
     int64_t band;
     uint32_t node;
 };
 
-// Fills `out` from entries made in rising node order: sorted by band, the
-// order of nodes within a band kept.
-void make_bands(std::vector<BandEntry>& entries, DrawBands& out) {
+// Fills `out` with the nodes of `nodes` (all positioned) that are on STAY
+// pages (`stay`) or not, band by band, each band's nodes in list order;
+// nodes too tall to list are left out (they are in DrawIndex::tall). The
+// bands of a document lie close together, so the entries are counted band
+// by band and put in place in two walks over the nodes, without a list of
+// entries beside the result: a long article has millions.
+void make_bands(const std::vector<MarkupNode*>& nodes, bool stay, DrawBands& out) {
     out.bands.clear();
     out.starts.clear();
     out.entries.clear();
-    if (entries.empty()) {
+    auto each_entry = [&](auto visit) {
+        for (uint32_t number = 0; number < uint32_t(nodes.size()); ++number) {
+            const MarkupNode* n = nodes[number];
+            if ((n->stay != 0) != stay) continue;
+            const NodeBands nb = bands_of(n);
+            if (nb.tall()) continue;
+            for (int64_t b = nb.first; b <= nb.last; ++b) visit(b, number);
+        }
+    };
+    uint64_t count_all = 0;
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    each_entry([&](int64_t b, uint32_t) {
+        ++count_all;
+        low = std::min(low, b);
+        high = std::max(high, b);
+    });
+    if (count_all == 0) {
         out.starts.push_back(0);
         return;
     }
-    int64_t low = entries[0].band, high = entries[0].band;
-    for (const BandEntry& e : entries) {
-        low = std::min(low, e.band);
-        high = std::max(high, e.band);
-    }
     const uint64_t span = uint64_t(high - low) + 1;
-    if (span <= 4 * uint64_t(entries.size()) + 4096) {
-        // A counting sort: bands of a document are close together.
+    if (span <= 4 * count_all + 4096) {
+        // A counting sort.
         std::vector<uint32_t> count(span + 1, 0);
-        for (const BandEntry& e : entries) ++count[size_t(e.band - low) + 1];
+        each_entry([&](int64_t b, uint32_t) { ++count[size_t(b - low) + 1]; });
         for (size_t i = 1; i <= span; ++i) count[i] += count[i - 1];
-        out.entries.resize(entries.size());
+        out.entries.resize(count_all);
         for (size_t b = 0; b < span; ++b)
             if (count[b + 1] > count[b]) {
                 out.bands.push_back(low + int64_t(b));
                 out.starts.push_back(count[b]);
             }
-        for (const BandEntry& e : entries) out.entries[count[size_t(e.band - low)]++] = e.node;
+        each_entry([&](int64_t b, uint32_t number) { out.entries[count[size_t(b - low)]++] = number; });
     } else {
-        std::stable_sort(entries.begin(), entries.end(), [](const BandEntry& a, const BandEntry& b) { return a.band < b.band; });
+        // Bands far apart (nodes placed at wild heights): the entries are
+        // sorted by band, their order within a band kept.
+        std::vector<BandEntry> entries;
+        entries.reserve(count_all);
+        each_entry([&](int64_t b, uint32_t number) { entries.push_back(BandEntry{b, number}); });
+        std::stable_sort(entries.begin(), entries.end(), [](const BandEntry& x, const BandEntry& y) { return x.band < y.band; });
         for (size_t i = 0; i < entries.size(); ++i) {
             if (out.bands.empty() || out.bands.back() != entries[i].band) {
                 out.bands.push_back(entries[i].band);
@@ -158,25 +244,17 @@ void make_index(DocumentView& v, MarkupFile* doc) {
     ix.nodes.clear();
     ix.titles.clear();
     ix.tall.clear();
-    std::vector<BandEntry> scrolling, still;
+    size_t positioned = 0;
+    for (const MarkupNode* n = doc->first; n; n = n->next) positioned += n->has_position ? 1 : 0;
+    ix.nodes.reserve(positioned);
     for (MarkupNode* n = doc->first; n; n = n->next) {
         if (n->type == NODE_TAG && n->text && std::strcmp(n->text, "TITLE") == 0) ix.titles.push_back(n);
         if (!n->has_position) continue;
-        const uint32_t number = uint32_t(ix.nodes.size());
+        if (bands_of(n).tall()) ix.tall.push_back(uint32_t(ix.nodes.size()));
         ix.nodes.push_back(n);
-        // The node reaches from y to y + height, both included (see visible()).
-        const int64_t top = n->y;
-        const int64_t bottom = std::max<int64_t>(top, top + n->height);
-        const int64_t first = top >> DRAW_BAND_SHIFT, last = bottom >> DRAW_BAND_SHIFT;
-        if (last - first >= TALL_BANDS) {
-            ix.tall.push_back(number);
-            continue;
-        }
-        std::vector<BandEntry>& to = n->stay != 0 ? still : scrolling;
-        for (int64_t b = first; b <= last; ++b) to.push_back(BandEntry{b, number});
     }
-    make_bands(scrolling, ix.scrolling);
-    make_bands(still, ix.still);
+    make_bands(ix.nodes, false, ix.scrolling);
+    make_bands(ix.nodes, true, ix.still);
     ix.document = doc;
     ix.first = doc->first;
     ix.last = doc->last;

@@ -1,7 +1,10 @@
 // Drawing into the frame buffer of a fixture screen: the document area is
 // erased to 0x112233 by the backing sprite, font1's glyphs are 4 x 8 blocks.
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 #include "fixture.h"
 
 namespace doctest {
@@ -317,6 +320,43 @@ TEST_F(Draw, FirstDrawingSortsByColourStably) {
     dv.page.document_bottom = 456;
     draw(0);
     EXPECT_EQ(f->saved_bottom, 123);
+}
+
+// The sort deals the nodes into one chain per colour; with more colours
+// than it keeps chains for it sorts an array. Either way the list must be
+// what a stable sort by colour (as a signed number) makes of it.
+TEST_F(Draw, SortByColourIsAStableSortWithAnyNumberOfColours) {
+    struct Case {
+        int colours;
+        int nodes;
+    };
+    const Case cases[] = {{1, 50}, {2, 2}, {5, 400}, {300, 3000}, {1024, 5000}, {1025, 5000}, {3000, 6000}};
+    std::mt19937 rng(7);
+    for (const Case& c : cases) {
+        std::vector<uint32_t> palette;
+        for (int k = 0; k < c.colours; ++k) palette.push_back(uint32_t(rng()));  // the high bit too
+        MarkupFile* f = markup_file_new("colours.zml");
+        std::vector<MarkupNode*> made;
+        for (int i = 0; i < c.nodes; ++i) {
+            MarkupNode* n = markup_node_append(f);
+            // Runs of one colour, as documents have, and jumps between them.
+            n->color = palette[(i % 7 == 0 || made.empty()) ? rng() % palette.size() : 0];
+            if (!made.empty() && i % 7 != 0) n->color = made.back()->color;
+            made.push_back(n);
+        }
+        std::vector<MarkupNode*> expected = made;
+        std::stable_sort(expected.begin(), expected.end(), [](const MarkupNode* a, const MarkupNode* b) {
+            return int32_t(a->color) < int32_t(b->color);
+        });
+        dv.page.current_document = f;
+        draw(0);
+        std::vector<MarkupNode*> order;
+        for (MarkupNode* n = f->first; n; n = n->next) order.push_back(n);
+        EXPECT_EQ(order, expected) << c.colours << " colours";
+        EXPECT_EQ(f->last, expected.back()) << c.colours << " colours";
+        dv.page.current_document = nullptr;
+        markup_file_free(f);
+    }
 }
 
 TEST_F(Draw, NothingToDo) {
