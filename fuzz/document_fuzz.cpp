@@ -1,7 +1,8 @@
 // Arbitrary documents parsed, prepared, laid out and drawn on a small fixture
 // screen. Nothing may crash, overrun or hang, and the drawing index may not
 // change a pixel: at a few scroll positions the document is drawn the fast
-// way and the plain way from the same state, and any difference aborts.
+// way and the plain way from the same state, and any difference aborts;
+// the list the first drawing sorts by colour must be a stable sort of it.
 //
 // A picture or font file that does not exist ends the program by design (the
 // display library's fatal error), so names of IMG and FONT tags that the
@@ -168,10 +169,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // laid out again.
     if (data[1] & 2) layout_document(dv);
     if (dv.page.link_area_count > 0) dv.page.link_areas[size % size_t(dv.page.link_area_count)].selected = 1;
+    // The first drawing sorts the list by colour: it must be what a stable
+    // sort of it makes.
+    std::vector<MarkupNode*> sorted;
+    for (MarkupNode* n = file->first; n; n = n->next) sorted.push_back(n);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const MarkupNode* a, const MarkupNode* b) {
+        return int32_t(a->color) < int32_t(b->color);
+    });
     for (int pass = 0; pass < 2; ++pass) {
         dv.page.scroll_position = pass ? scroll : -scroll;
         dv.page.redraw_pending = 1;
         draw_document(dv);
+    }
+    std::vector<MarkupNode*> drawn;
+    for (MarkupNode* n = file->first; n; n = n->next) drawn.push_back(n);
+    if (drawn != sorted || (!sorted.empty() && file->last != sorted.back())) {
+        std::fprintf(stderr, "the list is not sorted by colour the stable way\n");
+        std::abort();
     }
     // Both ways at a few places: the one asked for, the ends, one viewport
     // and one band further down, and the document's bottom.
