@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer's peak resident size for opening an article, above its own
-# start-up: the demo issue whose first page (the cover's article) is
-# replaced by a generated article of 1 MiB and of 16 MiB (bench/make_article.py),
-# each opened in script mode (parsed, prepared, laid out and drawn), against
+# start-up: the demo issue whose first page on the reading screen (its
+# contents, index.hdp) is replaced by a generated article of 1 MiB and of
+# 16 MiB (bench/make_article.py), each opened in script mode without the
+# cover (parsed, prepared, laid out and drawn), against
 # the same run on the demo issue that holds the same article under another
 # name, never opened (the archive is read whole when it is mounted, which is
 # the start-up's part). The smallest peak of three runs each (from wait4).
@@ -23,7 +24,7 @@ printf '[SOFTWARE\\Zanto]\npanel=panel.sdl\ncover=cover.sdl\nsamplerate=nosound\
 printf 'tick\nstate\n' > "$work/open.txt"
 
 # magazine NAME ARTICLE AS: the demo issue packed into $work/NAME/zanto.res,
-# with ARTICLE as its member AS (okladka.zml: the first page).
+# with ARTICLE as its member AS (index.hdp: the first page).
 magazine() {
   mkdir -p "$work/$1"
   cp -r "$build/magazine/members" "$work/$1/issue"
@@ -34,7 +35,7 @@ magazine() {
 # The smallest peak resident size (KB) of three runs of the viewer on the
 # magazine NAME.
 peak() {
-  (cd "$work/$1" && python3 - "$build/zanto" --script "$work/open.txt" <<'PY'
+  (cd "$work/$1" && python3 - "$build/zanto" --script "$work/open.txt" nocover <<'PY'
 import os, subprocess, sys
 best = None
 for _ in range(3):
@@ -51,7 +52,7 @@ PY
 for mib in 1 16; do
   "$here/make_article.py" $((mib << 20)) "$work/$mib.zml"
   magazine "unopened$mib" "$work/$mib.zml" unopened.zml
-  magazine "opened$mib" "$work/$mib.zml" okladka.zml
+  magazine "opened$mib" "$work/$mib.zml" index.hdp
   base=$(peak "unopened$mib")
   kb=$(peak "opened$mib")
   awk -v mib="$mib" -v kb="$kb" -v base="$base" 'BEGIN {
