@@ -320,7 +320,6 @@ void free_node(MarkupNode* node) {
     node->text = nullptr;
     node->owns_text = 0;
     if (node->arena) return;  // the record and its attributes stay in the arena until the file goes
-
     for (MarkupAttribute* a = node->attributes; a;) {
         MarkupAttribute* next = a->next;
         delete a;
