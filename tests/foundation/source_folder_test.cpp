@@ -111,7 +111,9 @@ TEST_F(SourceFolder, LooksNamesUpAsThePackedArchiveDoes) {
         EXPECT_EQ(found(c.name), c.member) << c.name;
         EXPECT_EQ(found(c.name), from_archive[k]) << c.name;
         EXPECT_EQ(opened(c.name), bytes_from_archive[k]) << c.name;
-        if (std::string(c.member) != "-") EXPECT_EQ(opened(c.name), std::string("bytes of ") + c.member) << c.name;
+        if (std::string(c.member) != "-") {
+            EXPECT_EQ(opened(c.name), std::string("bytes of ") + c.member) << c.name;
+        }
     }
 }
 

@@ -275,8 +275,9 @@ TEST_F(AudioPlatform, SilencingForExitPausesTheOutputAtOnce) {
     // Closing lets the thread go on to its end; what it writes on the way is
     // silence (how many buffers depends on how soon it is scheduled).
     EXPECT_GT(rms(samples.data() + (silenced - 4096) * 2, 4096 * 2), 1000.0);  // music up to the pause
-    if (samples.size() > size_t(silenced) * 2)
+    if (samples.size() > size_t(silenced) * 2) {
         EXPECT_EQ(rms(samples.data() + silenced * 2, samples.size() - silenced * 2), 0.0);
+    }
     std::remove(capture.c_str());
 }
 

@@ -145,8 +145,8 @@ TEST(SearchShortcuts, SameResultsOnCollidingNames) {
 // and the hits are those of the plain way.
 TEST(SearchShortcuts, AsciiTextsWithoutConversionListConvertedTitles) {
     static const char* const titled[] = {
-        "<TITLE NAME=\"\xA4b a\">", "<TITLE NAME=\"\x8F\x86 ab\">", "<TITLE NAME=\"\xA5\xB9\">",
-        "<TITLE NAME=x\x9Dy>", "<AUTHOR NAME=\"\xA8a Lis\">", "\xA4\xA8\xA5 ", "\x8F\x95\x90 ", "\xB9\xEA\xA3 ",
+        "<TITLE NAME=\"\xA4" "b a\">", "<TITLE NAME=\"\x8F\x86 ab\">", "<TITLE NAME=\"\xA5\xB9\">",
+        "<TITLE NAME=x\x9Dy>", "<AUTHOR NAME=\"\xA8" "a Lis\">", "\xA4\xA8\xA5 ", "\x8F\x95\x90 ", "\xB9\xEA\xA3 ",
     };
     static const char* const texts[] = {"a", "b", "ab", "Lis", "x", "b a", "ą", "Ą", "ę"};
     std::mt19937 rng(4242);

@@ -227,7 +227,9 @@ TEST_F(StoreTest, ReadingAllAgreesWithReadingOne) {
         bool found_one = settings_store_read(name, &one);
         auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == name; });
         EXPECT_EQ(found_one, it != all.end()) << name;
-        if (found_one && it != all.end()) EXPECT_EQ(one, it->second) << name;
+        if (found_one && it != all.end()) {
+            EXPECT_EQ(one, it->second) << name;
+        }
     }
     EXPECT_EQ(all.size(), 4u);
 }

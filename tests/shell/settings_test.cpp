@@ -68,7 +68,9 @@ TEST_F(SettingsTest, SampleRateRules) {
         viewer_reset();
         std::filesystem::remove(dir + "/zanto/settings.ini");
         ASSERT_EQ(settings_key_create(), 1);
-        if (c.stored) ASSERT_EQ(settings_write("samplerate", c.stored), 1);
+        if (c.stored) {
+            ASSERT_EQ(settings_write("samplerate", c.stored), 1);
+        }
         viewer.sound_enabled = 1;
         viewer.settings.sample_rate = 123;
         settings_read();

@@ -289,7 +289,9 @@ TEST_F(ViewerTest, UnsavedHistoryAndSettingsAreToldOnStandardError) {
         EXPECT_EQ(states(r.out).size(), 1u) << r.out;
         const std::string printed = r.out + r.err;
         for (const std::string& line : c.told) EXPECT_NE(printed.find(line), std::string::npos) << printed;
-        if (c.files_cannot_grow) EXPECT_EQ(settings(), SETTINGS);
+        if (c.files_cannot_grow) {
+            EXPECT_EQ(settings(), SETTINGS);
+        }
         EXPECT_EQ(std::filesystem::is_directory(dir + "/history.log"), c.history_is_a_folder);
     }
 }
@@ -752,10 +754,11 @@ TEST_F(ViewerTest, ImmediateLinksNeverLeaveTheViewer) {
         EXPECT_NE(r.err.find("an immediate link does not open [prog.exe]"), std::string::npos) << r.err;
         // The page stored its URL as the music; the next start does not follow it.
         EXPECT_NE(settings().find("music=http://tracker.example/?seen=2"), std::string::npos) << settings();
-        if (run == 1)
+        if (run == 1) {
             EXPECT_NE(r.err.find("the setting \"music\" [http://tracker.example/?seen=2] is not a module"),
                       std::string::npos)
                 << r.err;
+        }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a started program would have written by now
     EXPECT_FALSE(std::filesystem::exists(dir + "/url"));
