@@ -3,10 +3,10 @@
 # start-up: the demo issue whose first page on the reading screen (its
 # contents, index.hdp) is replaced by a generated article of 1 MiB and of
 # 16 MiB (bench/make_article.py), each opened in script mode without the
-# cover (parsed, prepared, laid out and drawn), against
-# the same run on the demo issue that holds the same article under another
-# name, never opened (the archive is read whole when it is mounted, which is
-# the start-up's part). The smallest peak of three runs each (from wait4).
+# cover (parsed, prepared, laid out and drawn), against the same run on the
+# demo issue that holds the same article under another name, never opened
+# (the archive is read whole when it is mounted, which is the start-up's
+# part). The smallest peak of three runs each (from wait4).
 # Target: at most 4 times the article's size.
 #
 #   bench/open_memory.sh BUILD_DIR

@@ -47,9 +47,10 @@ void sort_by_color(MarkupFile* file) {
                                 [](const Chain& c, int32_t value) { return c.color < value; });
     };
     bool few = true;
-    for (const MarkupNode* n = file->first; n; n = n->next) {
+    const MarkupNode* previous = nullptr;  // colours come in runs: a run's colour is looked up once
+    for (const MarkupNode* n = file->first; n; previous = n, n = n->next) {
         ++count;
-        if (!few) continue;
+        if (!few || (previous && previous->color == n->color)) continue;
         const int32_t color = static_cast<int32_t>(n->color);
         auto at = chain_of(color);
         if (at != chains.end() && at->color == color) continue;
